@@ -1,0 +1,48 @@
+// The search driver: turns a move request into a search on the main search
+// thread and the search into a reply. startThinking builds and narrows the
+// root moves, copies the game position to the search thread and wakes it;
+// on that thread think allots time, runs iterative deepening with aspiration
+// windows and several principal variations, then prints the information
+// line, a remark on the score trend, and the move (placed on the game
+// position first) or "SWAP".
+#pragma once
+
+#include <cstdint>
+
+#include "search/search_limits.h"
+
+struct GameContext;
+struct Position;
+struct ThreadPool;
+class SearchThread;
+class MainThread;
+
+// The limits of the running search (one global copy).
+extern SearchLimits Limits;
+
+struct TimeManager {
+    int64_t startTime = 0;    // ms, monotonic
+    int32_t optimumTime = 0;  // ms the search should normally take
+    int32_t maximumTime = 0;  // ms it may never exceed
+};
+extern TimeManager Time;
+
+// Returns at once; the search runs on the pool's main thread. engine is null
+// in the benchmark (no output).
+void startThinking(ThreadPool& pool, Position& gamePos, const SearchLimits& limits, GameContext* engine);
+
+// The main thread's search and any thread's iterative deepening.
+void think(MainThread& main);
+void iterate(SearchThread& thread);
+
+// Clears every thread's move statistics before a search.
+void clearSearchTables(ThreadPool& pool);
+
+// True when the search runs on a clock: a per-move or a match time was given.
+bool usesTimeManagement(const SearchLimits& limits);
+
+// Fills Time from the limits and the number of stones on the searched board.
+void initTime(const SearchLimits& limits, uint32_t stoneCount);
+
+// How much of the remaining time a move at this stone count deserves.
+double moveImportance(uint32_t stoneCount);
