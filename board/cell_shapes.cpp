@@ -5,6 +5,9 @@
 uint16_t ShapeTable[65536];
 ShapeValues ShapeValueSets[SHAPE_SET_COUNT];
 bool shapesTracked = true;
+ShapeValues ShapeOrderSets[SHAPE_SET_COUNT];
+bool shapeOrderUsed = false;
+int32_t shapeOrderShare = DEFAULT_SHAPE_ORDER_SHARE;
 constinit const ShapeValues* shapeValuesX = &ShapeValueSets[SHAPES_RENJU_BLACK];
 constinit const ShapeValues* shapeValuesO = &ShapeValueSets[SHAPES_RENJU_WHITE];
 

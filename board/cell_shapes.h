@@ -89,6 +89,17 @@ extern ShapeValues ShapeValueSets[SHAPE_SET_COUNT];
 extern const ShapeValues* shapeValuesX;
 extern const ShapeValues* shapeValuesO;
 
+// The move-order values of the shapes (the policy fit of tools/tune), in
+// the move order's units: own, what a move on a cell of that shape is worth
+// to the side to move; other, what taking a cell of that shape from the
+// other side is worth. Used while shapeOrderUsed (values loaded, some not 0,
+// and shapes tracked).
+extern ShapeValues ShapeOrderSets[SHAPE_SET_COUNT];
+extern bool shapeOrderUsed;
+// Their share of a move's order score, in sixteenths (INFO TUNE SHAPE_ORDER).
+constexpr int32_t DEFAULT_SHAPE_ORDER_SHARE = 16;
+extern int32_t shapeOrderShare;
+
 // Whether the board keeps the cells' shapes and the sums of their values
 // (on at first). With every value 0 the sums are 0 anyway: the engine then
 // turns it off at start-up, and syncShapes does nothing, so the slots of

@@ -14,6 +14,7 @@ struct StartupOptions {
     int64_t threadCount = 1;
     int64_t multiPv = 1;
     const char* shapeFile = nullptr;  // SHAPES file, or none
+    const char* orderFile = nullptr;  // ORDER file, or none
 };
 
 // argv[0] is the program name and is skipped.

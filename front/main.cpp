@@ -48,8 +48,14 @@ int main(int argc, char** argv) {
         if (!loadShapeValues(options.shapeFile, error))
             sayWithoutGame("ERROR shape values not read (the built-in ones stay): %s", error.c_str());
     }
+    if (options.orderFile) {
+        std::string error;
+        if (!loadShapeOrder(options.orderFile, error))
+            sayWithoutGame("ERROR shape order not read: %s", error.c_str());
+    }
     // Values that are all 0 add nothing: the board need not keep the shapes.
-    shapesTracked = someShapeValueSet();
+    shapeOrderUsed = someShapeOrderSet();
+    shapesTracked = someShapeValueSet() || shapeOrderUsed;
     // Before any game: an engine that cannot search cannot play at all.
     if (!initPool(options.threadCount, options.multiPv)) {
         sayWithoutGame("ERROR not enough memory for the search thread");

@@ -39,6 +39,17 @@ int32_t scoreOf(const ScoreTables& t, MoveWord move) {
     return t.history[i] + t.weights[cellOf(move)] + t.c1[i] + t.c2[i] + t.c4[i] + t.c6[i] / 2;
 }
 
+// What the cell's shapes add to a move's order score: its shape for the
+// mover as the mover's, its shape for the other side as the other's. The
+// node has synced the shapes before its moves.
+int32_t shapeOrderOf(const Position& pos, MoveWord move) {
+    const ShapePair pair = pos.shapes[cellOf(move)];
+    const uint32_t setX = uint32_t(shapeValuesX - ShapeValueSets), setO = uint32_t(shapeValuesO - ShapeValueSets);
+    const int32_t v = (move & COLOUR_X) ? ShapeOrderSets[setX].of[pair.x].own + ShapeOrderSets[setO].of[pair.o].other
+                                        : ShapeOrderSets[setO].of[pair.o].own + ShapeOrderSets[setX].of[pair.x].other;
+    return v * shapeOrderShare / 16;
+}
+
 // The highest of the classes 8, 9 and 10 in which a colour has a cell, or 0.
 int highestWinningClass(const uint16_t* classCount) {
     for (int c = CLASS_FIVE_STANDS; c >= CLASS_OPEN_FOUR; --c)
@@ -92,6 +103,8 @@ bool MovePicker::testAndSetSeen(uint32_t cell) {
 void MovePicker::startBatch(ScoredMove* batchEnd) {
     const ScoreTables tables = scoreTables(position, stats, stack);
     for (ScoredMove* m = moves; m != batchEnd; ++m) m->value = scoreOf(tables, m->move);
+    if (shapeOrderUsed)
+        for (ScoredMove* m = moves; m != batchEnd; ++m) m->value += shapeOrderOf(position, m->move);
     cur = moves;
     end = batchEnd;
 }

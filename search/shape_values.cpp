@@ -100,14 +100,16 @@ bool useBuiltInShapeValues() {
     return false;
 }
 
-bool someShapeValueSet() {
-    for (const ShapeValues& set : ShapeValueSets)
+namespace {
+
+bool someSet(const ShapeValueTables& tables) {
+    for (const ShapeValues& set : tables)
         for (uint32_t shape = 0; shape < SHAPE_COUNT; ++shape)
             if (set.of[shape].own != 0 || set.of[shape].other != 0) return true;
     return false;
 }
 
-bool loadShapeValues(const char* path, std::string& error) {
+bool loadInto(const char* path, ShapeValueTables& into, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = std::string("cannot read ") + path;
@@ -115,9 +117,19 @@ bool loadShapeValues(const char* path, std::string& error) {
     }
     std::ostringstream text;
     text << file.rdbuf();
-    if (!parseShapeValues(text.str(), ShapeValueSets, error)) {
+    if (!parseShapeValues(text.str(), into, error)) {
         error = std::string(path) + ", " + error;
         return false;
     }
     return true;
 }
+
+}  // namespace
+
+bool someShapeValueSet() { return someSet(ShapeValueSets); }
+
+bool someShapeOrderSet() { return someSet(ShapeOrderSets); }
+
+bool loadShapeValues(const char* path, std::string& error) { return loadInto(path, ShapeValueSets, error); }
+
+bool loadShapeOrder(const char* path, std::string& error) { return loadInto(path, ShapeOrderSets, error); }

@@ -37,3 +37,8 @@ bool someShapeValueSet();
 // Reads the file into ShapeValueSets. On an error, false, the values in use
 // unchanged, and `error` says why.
 bool loadShapeValues(const char* path, std::string& error);
+
+// The same for the move-order values (ShapeOrderSets), and whether some of
+// them is not 0.
+bool loadShapeOrder(const char* path, std::string& error);
+bool someShapeOrderSet();

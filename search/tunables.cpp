@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "board/cell_shapes.h"
 #include "search/evaluate.h"
 #include "search/tt.h"
 
@@ -11,6 +12,7 @@ EvalWeights EVAL_WEIGHTS = DEFAULT_EVAL_WEIGHTS;
 SearchMargins SEARCH_MARGINS = DEFAULT_SEARCH_MARGINS;
 int32_t SHAPE_SHARE = DEFAULT_SHAPE_SHARE;
 int32_t SHAPE_TEMPO = DEFAULT_SHAPE_TEMPO;
+
 
 namespace {
 
@@ -74,9 +76,11 @@ const std::array TUNABLES = {
     margin("ASPIRATION", SEARCH_MARGINS.aspiration, DEFAULT_SEARCH_MARGINS.aspiration, 1),
     Tunable{"SHAPES", &SHAPE_SHARE, DEFAULT_SHAPE_SHARE, 0, MOST_SHAPE_SHARE},
     Tunable{"SHAPE_TEMPO", &SHAPE_TEMPO, DEFAULT_SHAPE_TEMPO, 0, MOST_SHAPE_TEMPO},
+    Tunable{"SHAPE_ORDER", &shapeOrderShare, DEFAULT_SHAPE_ORDER_SHARE, 0, 256},
 };
 static_assert(TUNABLES.size() * sizeof(int32_t) ==
-                  sizeof(EvalWeights) + sizeof(SearchMargins) + sizeof(SHAPE_SHARE) + sizeof(SHAPE_TEMPO),
+                  sizeof(EvalWeights) + sizeof(SearchMargins) + sizeof(SHAPE_SHARE) + sizeof(SHAPE_TEMPO) +
+                  sizeof(shapeOrderShare),
               "every weight, every margin, the shapes' share and tempo is a tunable");
 
 }  // namespace

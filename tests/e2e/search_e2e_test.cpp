@@ -254,6 +254,46 @@ TEST(SearchE2E, ShapeValuesComeFromAFileOnTheCommandLine) {
               builtIn);
 }
 
+// ORDER on the command line orders quiet moves by the shape values of a
+// file as well: at a fixed node count the search goes another way. A file
+// that does not read gets an ERROR line at start and the engine plays on
+// as without it.
+TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
+    TemporaryFolder folder;
+    static ShapeValueTables values;
+    for (ShapeValues& set : values)
+        for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) {
+            set.of[shape].own = int16_t(shape % 11 * 2500);
+            set.of[shape].other = int16_t(shape % 5 * 2000);
+        }
+    std::ofstream(folder.path + "/good.txt") << formatShapeValues(values, "a test's order");
+    std::ofstream(folder.path + "/bad.txt") << "renju_white other 7\n";
+    // The information line and the reply of a search at 20000 nodes.
+    const auto searchWith = [&folder](const std::vector<std::string>& words, const std::string& firstLine) {
+        EngineProcess engine = startEngine(words, folder.path);
+        if (!firstLine.empty()) {
+            EXPECT_EQ(readLine(engine), firstLine);
+        }
+        sendLine(engine, "INFO MAX_NODE 20000");
+        sendLine(engine, "START 15");
+        EXPECT_EQ(readLine(engine), "OK");
+        sendBoard(engine, {"7,7,2", "8,8,1", "6,8,2", "8,6,1"});
+        const std::vector<std::string> lines = readUntilReply(engine, 5000);
+        sendLine(engine, "END");
+        EXPECT_EQ(waitForExit(engine), 0);
+        if (lines.size() < 2 || !isMoveReply(lines.back())) return std::string("no reply");
+        // Without the rate and the time, which vary from run to run.
+        return std::regex_replace(lines[lines.size() - 2], std::regex(" n/ms \\S+ tm \\S+"), "") + " / " +
+               lines.back();
+    };
+    const std::string without = searchWith({}, "");
+    ASSERT_NE(without, "no reply");
+    EXPECT_NE(searchWith({"ORDER", "good.txt"}, ""), without);
+    EXPECT_EQ(searchWith({"order", "bad.txt"}, "ERROR shape order not read: bad.txt, line 1: 1 values, not 2380"),
+              without);
+    EXPECT_EQ(searchWith({"ORDER", "missing.txt"}, "ERROR shape order not read: cannot read missing.txt"), without);
+}
+
 TEST(SearchE2E, SwapWhenWorseNotOtherwise) {
     EngineProcess engine = startEngine();
     sendLine(engine, "INFO TIMEOUT_TURN 300");

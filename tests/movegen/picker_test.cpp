@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -604,3 +605,71 @@ TEST_F(MovePickerTest, OverRandomGamesTheNodeMovesAreTheRootMoveList) {
 }
 
 }  // namespace
+
+// With move-order values loaded, a cell's shapes lift its move: its shape
+// for the mover by the mover's own value, its shape for the other side by
+// that side's other value, at the share set; unused, they play no part.
+TEST_F(MovePickerTest, ShapeOrderValuesLiftAMoveByTheMoversAndTheOtherSidesShape) {
+    // Scattered stones, no two in a line: quiet, and with no symmetry that
+    // would give every shape two cells.
+    setUp({"", "", "", "", "", ".....O", "", ".......X", "........XO", "......X", ".........O"}, COLOUR_X);
+    syncShapes(*pos);
+    // The moves before the quiet stage (the threat moves) are left out.
+    MovePicker before(*pos, *stats, 0, entry, false);
+    const std::vector<MoveWord> early = drain(before, true);
+    std::vector<MoveWord> g;
+    for (MoveWord m : firstPerCell(generated(generateQuietMoves, *pos)))
+        if (!containsCell(early, cellOf(m))) g.push_back(m);
+    ASSERT_GT(g.size(), 9u);
+    equaliseScores(g, 0);
+    const uint32_t setX = uint32_t(shapeValuesX - ShapeValueSets), setO = uint32_t(shapeValuesO - ShapeValueSets);
+    ASSERT_NE(setX, setO);
+    // A cell whose shape for X no other quiet move shares, and one whose
+    // shape for O no other shares.
+    const auto loneCell = [&](auto shapeOf) {
+        for (MoveWord m : g)
+            if (std::count_if(g.begin(), g.end(), [&](MoveWord o) { return shapeOf(o) == shapeOf(m); }) == 1)
+                return m;
+        return MoveWord(0);
+    };
+    const MoveWord loneForX = loneCell([&](MoveWord m) { return pos->shapes[cellOf(m)].x; });
+    const MoveWord loneForO = loneCell([&](MoveWord m) { return pos->shapes[cellOf(m)].o; });
+    ASSERT_NE(loneForX, 0u);
+    ASSERT_NE(loneForO, 0u);
+    // The first move of the quiet stage.
+    const auto first = [&]() {
+        MovePicker picker(*pos, *stats, 0, entry, false);
+        const std::vector<MoveWord> all = drain(picker);
+        return all.size() > early.size() ? all[early.size()] : MoveWord(0);
+    };
+    const MoveWord unordered = first();
+    struct Case {
+        const char* what;
+        uint32_t set;
+        bool own;
+        MoveWord cell;
+        uint16_t shape;
+    };
+    const Case cases[] = {
+        {"X's shape as the mover's", setX, true, loneForX, pos->shapes[cellOf(loneForX)].x},
+        {"O's shape as the other side's", setO, false, loneForO, pos->shapes[cellOf(loneForO)].o},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
+        (c.own ? ShapeOrderSets[c.set].of[c.shape].own : ShapeOrderSets[c.set].of[c.shape].other) = 3000;
+        // The same value in the wrong view or set lifts nothing.
+        (c.own ? ShapeOrderSets[c.set].of[c.shape].other : ShapeOrderSets[c.set].of[c.shape].own) = -3000;
+        ShapeValue& otherSet = ShapeOrderSets[c.set == setX ? setO : setX].of[c.shape];
+        (c.own ? otherSet.own : otherSet.other) = -3000;
+        shapeOrderUsed = true;
+        EXPECT_EQ(cellOf(first()), cellOf(c.cell));
+        EXPECT_EQ(moveScore(*pos, *stats, entry, c.cell), 0);  // the history's score alone
+        shapeOrderShare = 0;
+        EXPECT_EQ(first(), unordered);
+        shapeOrderShare = DEFAULT_SHAPE_ORDER_SHARE;
+        shapeOrderUsed = false;
+        EXPECT_EQ(first(), unordered);
+    }
+    std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
+}

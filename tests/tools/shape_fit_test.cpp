@@ -18,36 +18,9 @@
 #include "board/startup_tables.h"
 #include "search/evaluate.h"
 #include "search/tunables.h"
+#include "support/random_record.h"
 
 namespace {
-
-// Games of random moves near the stones, as datagen records them: the
-// opening's stones plain, the engines' with a score and a depth.
-std::string randomRecord(uint32_t seed, int games, const char* rule) {
-    std::mt19937 rng(seed);
-    std::string record = "# datagen: made up\n";
-    auto pos = std::make_unique_for_overwrite<Position>();
-    for (int g = 0; g < games; ++g) {
-        reset(*pos, 15);
-        std::string moves;
-        const int stones = 3 + g % 3, length = 12 + int(rng() % 20);
-        for (int ply = 0; ply < length; ++ply) {
-            uint32_t x, y;
-            do {
-                x = 4 + rng() % 7;
-                y = 4 + rng() % 7;
-            } while (!(pos->emptyMask[x] & (1u << y)));
-            makeMove(*pos, makeMoveWord(ply % 2 == 0 ? COLOUR_X : COLOUR_O, x, y));
-            if (ply) moves.append(" ");
-            moves.append(std::to_string(x)).append(",").append(std::to_string(y));
-            if (ply >= stones) moves.append(":").append(std::to_string(int(rng() % 400) - 200)).append(":9");
-        }
-        const char* results[] = {"1-0", "0-1", "1/2-1/2"};
-        record += std::to_string(g) + "\t" + rule + "\t" + std::to_string(stones) + "\t" + results[g % 3] +
-                  "\tfive\t" + moves + "\n";
-    }
-    return record;
-}
 
 // The samples of 400 random renju games, and how many samples hold each
 // value of the fit.
@@ -92,34 +65,24 @@ TEST_F(ShapeFitTest, TheFitEvaluatesASampleAsTheEngineDoes) {
         // Replay the same games and evaluate before each engine move.
         auto pos = std::make_unique_for_overwrite<Position>();
         std::istringstream lines(record);
-        std::string line;
+        std::string line, game;
         size_t sample = 0;
         std::getline(lines, line);
         while (std::getline(lines, line)) {
-            std::vector<std::string> fields;
-            std::istringstream f(line);
-            for (std::string field; std::getline(f, field, '\t');) fields.push_back(field);
-            reset(*pos, 15);
-            selectGameRule(*pos, fields[1] == "0" ? RULE_FREESTYLE : fields[1] == "1" ? RULE_STANDARD : RULE_RENJU);
-            selectRuleTables(*pos, COLOUR_X);
-            std::istringstream tokens(fields[5]);
-            std::string token;
-            for (uint32_t ply = 0; tokens >> token; ++ply) {
-                if (token.find(':') != std::string::npos) {
-                    const EvalFeatures features = evalFeatures(*pos);
-                    const bool quiet = features.own[7] == 0 && features.opponent[7] == 0 && features.own[6] == 0 &&
-                                       features.own[5] == 0;
-                    if (quiet) {
-                        ASSERT_LT(sample, data.samples.size());
-                        // Both round toward zero, at different steps.
-                        EXPECT_NEAR(sampleEvaluation(data, data.samples[sample], values), double(evaluate(*pos)), 2.0)
-                            << "game " << fields[0] << ", ply " << ply;
-                        ++sample;
-                    }
-                }
-                const uint32_t x = uint32_t(std::stoi(token)), y = uint32_t(std::stoi(token.substr(token.find(',') + 1)));
-                makeMove(*pos, makeMoveWord(ply % 2 == 0 ? COLOUR_X : COLOUR_O, x, y));
-            }
+            uint32_t ply = 0;
+            replayRecordLine(line, *pos, game, [&](MoveWord, bool searched) {
+                ++ply;
+                if (!searched) return;
+                const EvalFeatures features = evalFeatures(*pos);
+                const bool quiet =
+                    features.own[7] == 0 && features.opponent[7] == 0 && features.own[6] == 0 && features.own[5] == 0;
+                if (!quiet) return;
+                ASSERT_LT(sample, data.samples.size());
+                // Both round toward zero, at different steps.
+                EXPECT_NEAR(sampleEvaluation(data, data.samples[sample], values), double(evaluate(*pos)), 2.0)
+                    << "game " << game << ", ply " << ply - 1;
+                ++sample;
+            });
         }
         EXPECT_EQ(sample, data.samples.size());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -90,11 +91,9 @@ void appendCounts(const Position& pos, ShapeSamples& data, ShapeSample& sample) 
 
 }  // namespace
 
-void readShapeSamples(std::istream& record, uint32_t boardSize, ShapeSamples& into, DatagenSummary& summary) {
+void forEachQuietPosition(std::istream& record, uint32_t boardSize, DatagenSummary& summary,
+                          const std::function<void(Position&, const QuietPosition&)>& visit) {
     auto pos = std::make_unique_for_overwrite<Position>();
-    // The evaluation the shapes are added to: the classes' part alone.
-    const int32_t share = SHAPE_SHARE;
-    SHAPE_SHARE = 0;
     std::string line;
     while (std::getline(record, line)) {
         if (line.empty() || line[0] == '#') continue;
@@ -130,17 +129,27 @@ void readShapeSamples(std::istream& record, uint32_t boardSize, ShapeSamples& in
                 const EvalFeatures f = evalFeatures(*pos);
                 if (!m.proven && quiet(f)) {
                     const bool blackToMove = pos->sideToMove == 1;
-                    ShapeSample s{float(evaluateFeatures(f, EVAL_WEIGHTS)),
-                                  float(blackToMove ? blackScore : 1.0 - blackScore), float(m.score * SCORE_UNIT),
-                                  validation, 0, 0};
-                    appendCounts(*pos, into, s);
-                    into.samples.push_back(s);
+                    const QuietPosition q{f, blackToMove ? blackScore : 1.0 - blackScore, m.score * SCORE_UNIT,
+                                          m.x, m.y, validation};
+                    visit(*pos, q);
                     ++summary.quiet;
                 }
             }
             makeMove(*pos, makeMoveWord(ply % 2 == 0 ? COLOUR_X : COLOUR_O, m.x, m.y));
         }
     }
+}
+
+void readShapeSamples(std::istream& record, uint32_t boardSize, ShapeSamples& into, DatagenSummary& summary) {
+    // The evaluation the shapes are added to: the classes' part alone.
+    const int32_t share = SHAPE_SHARE;
+    SHAPE_SHARE = 0;
+    forEachQuietPosition(record, boardSize, summary, [&](Position& pos, const QuietPosition& q) {
+        ShapeSample s{float(evaluateFeatures(q.features, EVAL_WEIGHTS)), float(q.result), float(q.searched),
+                      q.validation, 0, 0};
+        appendCounts(pos, into, s);
+        into.samples.push_back(s);
+    });
     SHAPE_SHARE = share;
 }
 

@@ -11,11 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <vector>
 
 #include "board/cell_shapes.h"
+#include "board/position.h"
 #include "board/types.h"
+#include "search/evaluate.h"
 #include "search/shape_values.h"
 
 // A value of the fit: the set of the cell's colour, the view, the shape.
@@ -62,11 +65,24 @@ struct DatagenSummary {
     uint64_t quiet = 0;        // samples kept
 };
 
-// Reads a datagen record (index, rule, stones, result, reason, moves; lines
-// that start with # are its header) and appends the samples of every quiet
+// Replays a datagen record (index, rule, stones, result, reason, moves;
+// lines that start with # are its header) and calls `visit` at every quiet
 // position before an engine's move whose search found no win or loss: the
 // side to move cannot make five or an open four or a four-three, nor can
-// the other side make five. Under renju X is black.
+// the other side make five. The position has its shapes brought up to date.
+// Under renju X is black.
+struct QuietPosition {
+    EvalFeatures features;
+    double result;     // of the game, for the side to move: 1 won, 0.5 drawn, 0 lost
+    double searched;   // the search's score of the move played, in evaluation units
+    uint32_t x, y;     // the move played
+    bool validation;   // held out of fits: its game's index ends in 0
+};
+void forEachQuietPosition(std::istream& record, uint32_t boardSize, DatagenSummary& summary,
+                          const std::function<void(Position&, const QuietPosition&)>& visit);
+
+// Appends a sample for every quiet position of a datagen record (see
+// forEachQuietPosition).
 void readShapeSamples(std::istream& record, uint32_t boardSize, ShapeSamples& into, DatagenSummary& summary);
 
 struct ShapeFitOptions {

@@ -1,17 +1,22 @@
 // pebblon_texel: fits the evaluation's weights to the results of recorded
 // games and writes them as INFO TUNE lines (see tools/tune/texel.h), or,
 // with --shapes, the values of the cell shapes to the records of
-// tools/tune/datagen.py (see tools/tune/shape_fit.h).
+// tools/tune/datagen.py (see tools/tune/shape_fit.h), or, with --policy,
+// the cell shapes' move-order values to the moves the search chose in those
+// records (see tools/tune/policy_fit.h).
 //
 //   pebblon_texel [--rule N] [--size N] [--skip N] [--steps N] [--rate R]
 //                 [--prior P] [--tie-sides] [--out FILE] RECORD...
 //   pebblon_texel --shapes [--start VALUES] [--size N] [--steps N] [--rate R]
 //                 [--prior P] [--ridge R] [--tie-sides] [--own-to-other R]
 //                 [--result-share S] [--inc] [--out FILE] RECORD...
+//   pebblon_texel --policy [--size N] [--steps N] [--rate R] [--ridge R]
+//                 [--out FILE] RECORD...
 //
 // The fit starts from the engine's current defaults (its weights, or its
 // built-in shape values unless --start names a values file) and is
 // deterministic: the same records give the same weights.
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 
 #include "board/startup_tables.h"
 #include "search/shape_values.h"
+#include "tools/tune/policy_fit.h"
 #include "tools/tune/shape_fit.h"
 #include "tools/tune/texel.h"
 
@@ -32,7 +38,9 @@ namespace {
                          "                     [--prior P] [--tie-sides] [--out FILE] RECORD...\n"
                          "       pebblon_texel --shapes [--start VALUES] [--size N] [--steps N] [--rate R]\n"
                          "                     [--prior P] [--ridge R] [--tie-sides] [--own-to-other R]\n"
-                         "                     [--result-share S] [--inc] [--out FILE] RECORD...\n",
+                         "                     [--result-share S] [--inc] [--out FILE] RECORD...\n"
+                         "       pebblon_texel --policy [--size N] [--steps N] [--rate R] [--ridge R]\n"
+                         "                     [--out FILE] RECORD...\n",
                  why);
     std::exit(2);
 }
@@ -102,30 +110,84 @@ int fitShapes(const ShapeOptions& shapes, uint32_t boardSize, const std::vector<
     return 0;
 }
 
+// A logit of the policy fit in the move order's units.
+constexpr double POLICY_UNIT = 1000;
+
+int fitPolicy(const PolicyFitOptions& options, uint32_t boardSize, const std::vector<std::string>& records,
+              const std::string& out) {
+    PolicySamples data;
+    DatagenSummary summary;
+    for (const std::string& path : records) {
+        std::ifstream in(path);
+        if (!in) usage(("cannot read " + path).c_str());
+        readPolicySamples(in, boardSize, data, summary);
+    }
+    uint64_t held = 0;
+    for (const PolicySample& s : data.samples) held += s.validation;
+    std::printf("games %llu (left out %llu), positions %llu, quiet %llu, samples %zu (%llu held out), "
+                "%zu candidates\n",
+                (unsigned long long)summary.games, (unsigned long long)summary.leftOut,
+                (unsigned long long)summary.positions, (unsigned long long)summary.quiet, data.samples.size(),
+                (unsigned long long)held, data.own.size());
+    if (data.samples.size() == held) usage("no sample to fit");
+    const auto report = [&](const char* what, const std::vector<double>& values, double weightScale) {
+        const PolicyQuality training = policyQuality(data, values, weightScale, false);
+        const PolicyQuality heldOut = policyQuality(data, values, weightScale, true);
+        std::printf("%-30s cross-entropy: training %.4f, held out %.4f; chosen first: held out %.4f\n", what,
+                    training.crossEntropy, heldOut.crossEntropy, heldOut.top1);
+    };
+    const std::vector<double> none(FIT_VALUES, 0.0);
+    report("all candidates alike", none, 0);
+    report("by the cells' weights", none, 1e-3);
+    std::vector<double> fitted = fitPolicyValues(data, options);
+    for (double& v : fitted) v = std::clamp(std::round(v * POLICY_UNIT), -32767.0, 32767.0) / POLICY_UNIT;
+    report("by the fitted values", fitted, 0);
+
+    static ShapeValueTables tables;
+    std::vector<double> scaled = fitted;
+    for (double& v : scaled) v *= POLICY_UNIT;
+    tablesOf(scaled, tables);
+    std::string comment = "move-order values fitted by pebblon_texel --policy on";
+    for (const std::string& path : records) comment += " " + path;
+    char figures[200];
+    std::snprintf(figures, sizeof figures, "\n%zu positions of %llu games; %g to a logit, ridge %g, %d steps",
+                  data.samples.size(), (unsigned long long)summary.games, POLICY_UNIT, options.ridge, options.steps);
+    comment += figures;
+    const std::string text = formatShapeValues(tables, comment);
+    std::FILE* file = out.empty() ? stdout : std::fopen(out.c_str(), "w");
+    if (!file) usage(("cannot write " + out).c_str());
+    std::fputs(text.c_str(), file);
+    if (file != stdout) std::fclose(file);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RecordOptions options;
     FitOptions fit;
     ShapeOptions shapes;
+    bool policy = false;
+    PolicyFitOptions policyFit;
     std::string out;
     std::vector<std::string> records;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--shapes") shapes.on = true;
+        else if (a == "--policy") policy = true;
         else if (a == "--start" && hasValue) shapes.start = argv[++i];
         else if (a == "--inc") shapes.inc = true;
         else if (a == "--own-to-other" && hasValue) shapes.fit.ownToOther = std::atof(argv[++i]);
-        else if (a == "--ridge" && hasValue) shapes.fit.ridge = std::atof(argv[++i]);
+        else if (a == "--ridge" && hasValue) shapes.fit.ridge = policyFit.ridge = std::atof(argv[++i]);
         else if (a == "--result-share" && hasValue) shapes.fit.resultShare = std::atof(argv[++i]);
         else if (a == "--rule" && hasValue) {
             const int r = std::atoi(argv[++i]);
             options.rule = r == 0 ? RULE_FREESTYLE : r == 1 ? RULE_STANDARD : RULE_RENJU;
         } else if (a == "--size" && hasValue) options.boardSize = uint32_t(std::atoi(argv[++i]));
         else if (a == "--skip" && hasValue) options.skipPlies = uint32_t(std::atoi(argv[++i]));
-        else if (a == "--steps" && hasValue) fit.steps = shapes.fit.steps = std::atoi(argv[++i]);
-        else if (a == "--rate" && hasValue) fit.rate = shapes.fit.rate = std::atof(argv[++i]);
+        else if (a == "--steps" && hasValue) fit.steps = shapes.fit.steps = policyFit.steps = std::atoi(argv[++i]);
+        else if (a == "--rate" && hasValue) fit.rate = shapes.fit.rate = policyFit.rate = std::atof(argv[++i]);
         else if (a == "--prior" && hasValue) fit.prior = shapes.fit.prior = std::atof(argv[++i]);
         else if (a == "--tie-sides") fit.tieSides = shapes.fit.tieSides = true;
         else if (a == "--out" && hasValue) out = argv[++i];
@@ -137,6 +199,11 @@ int main(int argc, char** argv) {
     if (evalTunables().size() != WEIGHT_COUNT) usage("the tunables and the fit disagree on the weights");
 
     buildClassTable();
+    if (policy) {
+        if (shapes.on) usage("--policy and --shapes are separate fits");
+        if (!(policyFit.ridge >= 0)) usage("--ridge must not be below 0");
+        return fitPolicy(policyFit, options.boardSize, records, out);
+    }
     if (shapes.on) {
         if (shapes.fit.resultShare < 0 || shapes.fit.resultShare > 1) usage("--result-share lies between 0 and 1");
         if (!(shapes.fit.ownToOther > 0)) usage("--own-to-other must be above 0");
