@@ -499,6 +499,47 @@ def print_summary(tally, names, args, out):
             file=out)
 
 
+def read_finished_games(path, plan, names, tally):
+    """The numbers of the games a record of this match already holds, each
+    counted in the tally as if just played.
+
+    A game must be the one the plan has under its number (the same opening,
+    the same engine black): anything else means another match's record."""
+    finished = set()
+    if not os.path.exists(path):
+        return finished
+    planned = {number: (opening, first_black) for number, opening, first_black in plan}
+    with open(path, encoding="utf-8") as handle:
+        for line_number, line in enumerate(handle, 1):
+            fields = line.rstrip("\n").split("\t")
+            where = "%s, line %d" % (path, line_number)
+            if len(fields) != 7 or not fields[0].isdigit() or not fields[1].isdigit():
+                raise SystemExit("%s: not a game of a record" % where)
+            number, opening_number, black, white, result_text, reason = (
+                int(fields[0]), int(fields[1]), fields[2], fields[3], fields[4], fields[5])
+            if number not in planned or number in finished:
+                raise SystemExit("%s: game %d is not one this match still has to play" % (where, number))
+            opening, first_black = planned[number]
+            expected = (names[0], names[1]) if first_black else (names[1], names[0])
+            if opening_number != opening.number or (black, white) != expected:
+                raise SystemExit("%s: game %d was opening %d, black %s, white %s; this match plays it "
+                                 "from opening %d, black %s, white %s (another seed, openings or names?)" % (
+                                     where, number, opening_number, black, white, opening.number,
+                                     expected[0], expected[1]))
+            winners = {"1-0": referee.BLACK, "0-1": referee.WHITE, "1/2-1/2": None}
+            if result_text not in winners:
+                raise SystemExit("%s: result %r" % (where, result_text))
+            result = GameResult(number, opening, black, white)
+            result.winner = winners[result_text]
+            result.reason = reason
+            # Only the rules' own ends of a game are not faults: a five, a
+            # full board, the move cap.
+            result.fault = result.winner is not None and " five at " not in reason
+            tally.add(result, names[0])
+            finished.add(number)
+    return finished
+
+
 def run_match(args, out=sys.stdout):
     settings = Settings(args)
     openings = read_openings(args.openings, args.size, settings.rule)
@@ -517,11 +558,17 @@ def run_match(args, out=sys.stdout):
               len(openings), shown, args.seed), file=out, flush=True)
 
     tally = Tally(args)
+    finished = read_finished_games(args.record, plan, names, tally) if args.resume else set()
+    if finished:
+        print("Resumed: %d games already in %s" % (len(finished), args.record), file=out, flush=True)
     stop = threading.Event()
+    if tally.verdict:
+        stop.set()
     jobs = queue.Queue()
     for item in plan:
-        jobs.put(item)
-    record = open(args.record, "w", encoding="utf-8") if args.record else None
+        if item[0] not in finished:
+            jobs.put(item)
+    record = open(args.record, "a" if args.resume else "w", encoding="utf-8") if args.record else None
     printed = threading.Lock()
     all_engines = []
 
@@ -683,6 +730,10 @@ Example:
     parser.add_argument("--record", metavar="FILE",
                         help="write every game as a tab-separated line: number, opening, "
                              "black, white, result, reason, all moves")
+    parser.add_argument("--resume", action="store_true",
+                        help="go on with the match whose games the --record file holds: "
+                             "they count as played, the others are played and added to it "
+                             "(the same engines, names, settings, openings and seed)")
     parser.add_argument("--verbose", action="store_true",
                         help="print the moves of every game (they are always printed "
                              "for a game lost by a fault)")
@@ -696,6 +747,8 @@ Example:
             parser.error("%s must not be negative" % name)
     if args.concurrency < 1:
         parser.error("--concurrency must be at least 1")
+    if args.resume and not args.record:
+        parser.error("--resume needs --record")
     for command, name in ((args.engine1, "--engine1"), (args.engine2, "--engine2")):
         try:
             argv = shlex.split(command)

@@ -5,6 +5,7 @@ and a log file where it writes every line it reads, so the tests see both
 what the runner sent and how it judged the replies.
 """
 
+import contextlib
 import io
 import os
 import re
@@ -272,6 +273,61 @@ class MatchTest(unittest.TestCase):
         self.assertEqual(tally.games(), 6)
         self.assertIn("H0 accepted (elo <= 0)", out)
         self.assertEqual(out.count("Game "), tally.games())
+
+    def test_a_match_goes_on_from_its_record(self):
+        # One wins as black and two as black (each fills its row): four games,
+        # then the same match resumed to six plays only games 5 and 6 and
+        # counts all six, as a run of six straight does.
+        record = os.path.join(self.folder.name, "games.tsv")
+        opening = "14,14 14,13"
+        tally, _ = self.play("row:7", "row:9", opening, "--games", "4", "--rule", "0", "--record", record)
+        self.assertEqual((tally.wins, tally.losses), (2, 2))
+        tally, out = self.play("row:7", "row:9", opening, "--games", "6", "--rule", "0",
+                               "--record", record, "--resume")
+        self.assertIn("Resumed: 4 games already in", out)
+        self.assertEqual(re.findall(r"^Game (\d+):", out, re.M), ["5", "6"])
+        self.assertEqual((tally.wins, tally.losses, tally.black_wins), (3, 3, 6))
+        self.assertEqual([line.split("\t")[0] for line in self.read(record)], ["1", "2", "3", "4", "5", "6"])
+        straight, _ = self.play("row:7", "row:9", opening, "--games", "6", "--rule", "0")
+        self.assertEqual((straight.wins, straight.losses, straight.draws), (tally.wins, tally.losses, tally.draws))
+
+    def test_a_decided_test_stays_decided_when_resumed(self):
+        record = os.path.join(self.folder.name, "games.tsv")
+        args = ("row:7", "say:nonsense", "14,14", "--games", "40", "--sprt", "0", "400", "--record", record)
+        tally, _ = self.play(*args)
+        self.assertEqual((tally.verdict, tally.games()), ("H1", 5))
+        tally, out = self.play(*args, "--resume")
+        self.assertEqual((tally.verdict, tally.games(), tally.faults), ("H1", 5, 5))
+        self.assertNotIn("Game ", out)
+        self.assertEqual(len(self.read(record)), 5)
+
+    def test_a_record_of_another_match_is_refused(self):
+        record = os.path.join(self.folder.name, "games.tsv")
+        self.play("row:7", "row:9", "14,14 14,13", "--games", "2", "--rule", "0", "--record", record)
+        first_game = self.read(record)[0]
+
+        def resume(*extra):
+            first, _ = self.engine("row:7", "one.log")
+            second, _ = self.engine("row:9", "two.log")
+            argv = ["--engine1", first, "--engine2", second, "--name1", "one", "--name2", "two",
+                    "--openings", self.openings("14,14 14,13"), "--games", "4", "--rule", "0",
+                    "--record", record, "--resume"] + list(extra)
+            return match.run_match(match.parse_args(argv), io.StringIO())
+
+        with self.assertRaisesRegex(SystemExit, "line 1: game 1 was opening 1, black one, white two; "
+                                    "this match plays it from opening 1, black other"):
+            resume("--name1", "other")
+        for lines, error in (([first_game, first_game], "line 2: game 1 is not one"),
+                             ([first_game.replace("1-0", "2-0")], "line 1: result '2-0'"),
+                             (["1\t1\tone"], "line 1: not a game of a record")):
+            with open(record, "w") as handle:
+                handle.write("\n".join(lines) + "\n")
+            with self.assertRaisesRegex(SystemExit, error):
+                resume()
+        said = io.StringIO()
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(said):
+            match.parse_args(["--engine1", sys.executable, "--engine2", sys.executable, "--resume"])
+        self.assertIn("--resume needs --record", said.getvalue())
 
     def test_schedule_pairs_every_opening(self):
         openings = [match.Opening(i, [(i, 0)]) for i in range(1, 4)]
