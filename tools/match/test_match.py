@@ -349,10 +349,10 @@ class MatchTest(unittest.TestCase):
 
     def test_shipped_openings_are_valid(self):
         folder = os.path.dirname(match.DEFAULT_OPENINGS)
-        for name, rule in (("openings_15.txt", 2), ("openings_15_freestyle.txt", 0),
-                           ("openings_15_standard.txt", 1)):
+        for name, rule, count in (("openings_15.txt", 2, 24), ("openings_15_freestyle.txt", 0, 24),
+                                  ("openings_15_standard.txt", 1, 24), ("openings_15_renju150.txt", 2, 150)):
             openings = match.read_openings(os.path.join(folder, name), 15, rule)
-            self.assertTrue(20 <= len(openings) <= 30, name)
+            self.assertEqual(len(openings), count, name)
             for opening in openings:
                 self.assertTrue(2 <= len(opening.moves) <= 4, name)
                 for x, y in opening.moves:
