@@ -8,6 +8,9 @@ bool shapesTracked = true;
 ShapeValues ShapeOrderSets[SHAPE_SET_COUNT];
 bool shapeOrderUsed = false;
 int32_t shapeOrderShare = DEFAULT_SHAPE_ORDER_SHARE;
+bool shapeValuesInUse = false;
+bool shapeOrderInUse = false;
+bool shapesOnlyWhereUsed = false;
 constinit const ShapeValues* shapeValuesX = &ShapeValueSets[SHAPES_RENJU_BLACK];
 constinit const ShapeValues* shapeValuesO = &ShapeValueSets[SHAPES_RENJU_WHITE];
 
@@ -26,7 +29,19 @@ uint8_t codeOfRank(int rank) {
     return 0;
 }
 
+bool someValueSet(const ShapeValues& set) {
+    for (const ShapeValue& value : set.of)
+        if (value.own != 0 || value.other != 0) return true;
+    return false;
+}
+
 }  // namespace
+
+void refreshShapeSetsInUse() {
+    const uint32_t x = uint32_t(shapeValuesX - ShapeValueSets), o = uint32_t(shapeValuesO - ShapeValueSets);
+    shapeValuesInUse = someValueSet(ShapeValueSets[x]) || someValueSet(ShapeValueSets[o]);
+    shapeOrderInUse = someValueSet(ShapeOrderSets[x]) || someValueSet(ShapeOrderSets[o]);
+}
 
 void buildShapeTable() {
     uint16_t next = 1;

@@ -97,8 +97,26 @@ extern const ShapeValues* shapeValuesO;
 extern ShapeValues ShapeOrderSets[SHAPE_SET_COUNT];
 extern bool shapeOrderUsed;
 // Their share of a move's order score, in sixteenths (INFO TUNE SHAPE_ORDER).
-constexpr int32_t DEFAULT_SHAPE_ORDER_SHARE = 16;
+constexpr int32_t DEFAULT_SHAPE_ORDER_SHARE = 32;
 extern int32_t shapeOrderShare;
+
+// Whether the sets of the variant in use have some value not 0, and some
+// order value not 0. A rule whose sets are all 0 (no fit for it yet) plays
+// as without shapes: no tempo in its evaluation, no order values in its
+// move order, whatever the other rules' sets hold. Refreshed with the
+// variant and whenever values are put in.
+extern bool shapeValuesInUse;
+extern bool shapeOrderInUse;
+void refreshShapeSetsInUse();
+
+// Whether the shapes catch up only under a rule that uses them (values or
+// order values in its sets): the engine turns it on at start-up, so that a
+// rule without values is searched at the speed of an engine without shapes.
+// The sums of a set that is all 0 are 0 anyway, and the records simply stay
+// pending; a set-up still keeps every cell's shapes, so a position set up
+// again (as a rule change does) finds them right. Off, the shapes catch up
+// under every rule while tracked.
+extern bool shapesOnlyWhereUsed;
 
 // Whether the board keeps the cells' shapes and the sums of their values
 // (on at first). With every value 0 the sums are 0 anyway: the engine then

@@ -249,6 +249,7 @@ void syncShapes(Position& pos) {
     // A virtual move's stone is not on the board yet: catching up now would
     // be lost when the move is completed.
     if (!shapesTracked || !top.shapesPending || top.virtualMove) return;
+    if (shapesOnlyWhereUsed && !shapeValuesInUse && !shapeOrderInUse) return;
     // Record 0 is never pending (its stones count at once): the walk ends
     // there at the latest.
     StateRecord* base = &top;

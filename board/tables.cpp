@@ -47,6 +47,7 @@ void selectShapeValues() {
     }
     shapeValuesX = &ShapeValueSets[x];
     shapeValuesO = &ShapeValueSets[o];
+    refreshShapeSetsInUse();
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ StartupOptions parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 < argc) options.shapeFile = argv[++i];
         } else if (is(word, "ORDER")) {
             if (i + 1 < argc) options.orderFile = argv[++i];
+        } else if (is(word, "NOSHAPES")) {
+            options.noShapes = true;
         } else if (is(word, "THREADS") || is(word, "MULTIPV")) {
             // The value word is consumed only when there is one; as the last
             // word the keyword is ignored.

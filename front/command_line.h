@@ -1,7 +1,9 @@
 // The start-up words a manager may put on the command line: a log level,
 // benchmark mode, a thread count and a MultiPV count, and the engine's own
-// SHAPES file (cell-shape values to play with instead of the built-in ones,
-// for experiments; the file's name is kept as written). Unknown words are
+// SHAPES and ORDER files (cell-shape values and order values to play with
+// instead of the built-in ones, for experiments; the file's name is kept as
+// written), and NOSHAPES (neither: the evaluation and move order of the
+// threat classes alone, for comparison). Unknown words are
 // ignored silently, so an engine started with arguments it does not know
 // still talks the protocol.
 #pragma once
@@ -15,6 +17,7 @@ struct StartupOptions {
     int64_t multiPv = 1;
     const char* shapeFile = nullptr;  // SHAPES file, or none
     const char* orderFile = nullptr;  // ORDER file, or none
+    bool noShapes = false;            // NOSHAPES: no shape values nor order values at all
 };
 
 // argv[0] is the program name and is skipped.

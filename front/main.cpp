@@ -43,19 +43,20 @@ int main(int argc, char** argv) {
     initReductions(CAUTION_AT_START);
     buildClassTable();
     useBuiltInShapeValues();
-    if (options.shapeFile) {
+    useBuiltInShapeOrder();
+    if (options.noShapes) {
+        clearShapeValues();
+    } else {
         std::string error;
-        if (!loadShapeValues(options.shapeFile, error))
+        if (options.shapeFile && !loadShapeValues(options.shapeFile, error))
             sayWithoutGame("ERROR shape values not read (the built-in ones stay): %s", error.c_str());
-    }
-    if (options.orderFile) {
-        std::string error;
-        if (!loadShapeOrder(options.orderFile, error))
-            sayWithoutGame("ERROR shape order not read: %s", error.c_str());
+        if (options.orderFile && !loadShapeOrder(options.orderFile, error))
+            sayWithoutGame("ERROR shape order not read (the built-in ones stay): %s", error.c_str());
     }
     // Values that are all 0 add nothing: the board need not keep the shapes.
     shapeOrderUsed = someShapeOrderSet();
     shapesTracked = someShapeValueSet() || shapeOrderUsed;
+    shapesOnlyWhereUsed = true;
     // Before any game: an engine that cannot search cannot play at all.
     if (!initPool(options.threadCount, options.multiPv)) {
         sayWithoutGame("ERROR not enough memory for the search thread");

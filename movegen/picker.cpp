@@ -103,7 +103,7 @@ bool MovePicker::testAndSetSeen(uint32_t cell) {
 void MovePicker::startBatch(ScoredMove* batchEnd) {
     const ScoreTables tables = scoreTables(position, stats, stack);
     for (ScoredMove* m = moves; m != batchEnd; ++m) m->value = scoreOf(tables, m->move);
-    if (shapeOrderUsed)
+    if (shapeOrderUsed && shapeOrderInUse)
         for (ScoredMove* m = moves; m != batchEnd; ++m) m->value += shapeOrderOf(position, m->move);
     cur = moves;
     end = batchEnd;

@@ -30,8 +30,9 @@ EvalFeatures evalFeatures(Position& pos) {
     f.forbiddenFree = forbidden.free;
     f.forbiddenOpenThree = forbidden.openThree;
     f.forbiddenOtherThree = forbidden.otherThree;
-    // Untracked, every shape value is 0 and the shapes add nothing at all.
-    f.ownShapes = r.shapeSum[xToMove ? 0 : 1][0] + (shapesTracked ? SHAPE_TEMPO : 0);
+    // Untracked, or under a rule without values, every shape value is 0 and
+    // the shapes add nothing at all, their tempo neither.
+    f.ownShapes = r.shapeSum[xToMove ? 0 : 1][0] + (shapesTracked && shapeValuesInUse ? SHAPE_TEMPO : 0);
     f.otherShapes = r.shapeSum[xToMove ? 1 : 0][1];
     return f;
 }

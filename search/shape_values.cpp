@@ -10,9 +10,13 @@ namespace {
 const char* const SET_NAMES[SHAPE_SET_COUNT] = {"renju_black", "renju_white", "freestyle", "standard"};
 const char* const VIEW_NAMES[2] = {"own", "other"};
 
-// The text of the built-in values: the file is a raw string literal.
+// The texts of the built-in values and order values: each file is a raw
+// string literal.
 const char BUILT_IN_TEXT[] =
 #include "search/shape_values.inc"
+    ;
+const char BUILT_IN_ORDER_TEXT[] =
+#include "search/shape_order.inc"
     ;
 
 int indexOf(const char* const* names, int count, std::string_view name) {
@@ -93,14 +97,15 @@ std::string formatShapeValues(const ShapeValueTables& values, std::string_view c
     return text;
 }
 
-bool useBuiltInShapeValues() {
-    std::string error;
-    if (parseShapeValues(BUILT_IN_TEXT, ShapeValueSets, error)) return true;
-    std::memset(ShapeValueSets, 0, sizeof ShapeValueSets);
-    return false;
-}
-
 namespace {
+
+bool useBuiltIn(const char* text, ShapeValueTables& into) {
+    std::string error;
+    const bool read = parseShapeValues(text, into, error);
+    if (!read) std::memset(into, 0, sizeof into);
+    refreshShapeSetsInUse();
+    return read;
+}
 
 bool someSet(const ShapeValueTables& tables) {
     for (const ShapeValues& set : tables)
@@ -121,10 +126,21 @@ bool loadInto(const char* path, ShapeValueTables& into, std::string& error) {
         error = std::string(path) + ", " + error;
         return false;
     }
+    refreshShapeSetsInUse();
     return true;
 }
 
 }  // namespace
+
+bool useBuiltInShapeValues() { return useBuiltIn(BUILT_IN_TEXT, ShapeValueSets); }
+
+bool useBuiltInShapeOrder() { return useBuiltIn(BUILT_IN_ORDER_TEXT, ShapeOrderSets); }
+
+void clearShapeValues() {
+    std::memset(ShapeValueSets, 0, sizeof ShapeValueSets);
+    std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
+    refreshShapeSetsInUse();
+}
 
 bool someShapeValueSet() { return someSet(ShapeValueSets); }
 

@@ -29,6 +29,13 @@ std::string formatShapeValues(const ShapeValueTables& values, std::string_view c
 // by the fit of tools/tune) in ShapeValueSets. False, and every value 0,
 // should the built-in text not read (a test holds the build to it).
 bool useBuiltInShapeValues();
+// The same for the built-in move-order values (search/shape_order.inc) in
+// ShapeOrderSets.
+bool useBuiltInShapeOrder();
+
+// Every value and order value 0: the evaluation and move order of the
+// threat classes alone.
+void clearShapeValues();
 
 // Whether some value in ShapeValueSets is not 0 (the engine tracks the
 // cells' shapes only then: shapesTracked).

@@ -71,10 +71,10 @@ constexpr int32_t DEFAULT_SHAPE_SHARE = 16;
 extern int32_t SHAPE_SHARE;
 
 // What the shapes' part of the evaluation adds for the side to move, in
-// the values' units, while shapes are tracked: the search plays fitted
-// values better with about 1000 (the fit itself would take some away). 0
-// until values are built in; INFO TUNE SHAPE_TEMPO sets it.
-constexpr int32_t DEFAULT_SHAPE_TEMPO = 0;
+// the values' units, while the rule in use has values: the search plays
+// fitted values better with about 1000 (the fit itself would take some
+// away). INFO TUNE SHAPE_TEMPO sets it.
+constexpr int32_t DEFAULT_SHAPE_TEMPO = 1000;
 extern int32_t SHAPE_TEMPO;
 
 struct Tunable {

@@ -137,11 +137,12 @@ const Drawing OPPONENT_GAP_SIX_WHITE = {
 };
 
 // Two open twos of the engine, on row 7 (5, 6) and column 7 (5, 6), cross at
-// 7,7; the opponent's stones sit in the corners and threaten nothing. 7,7
-// makes two open threes, and no other cell makes two: it is the one move
-// that wins by force in three of the engine's moves (the opponent can stop
-// one three, the other becomes an open four). For renju's black it is a
-// forbidden double three; for white it is a win under every rule.
+// 7,7; the opponent's stones threaten nothing. 7,7 makes two open threes:
+// for renju's black it is a forbidden double three. For white it wins by
+// force in three of the engine's moves (the opponent can stop one three,
+// the other becomes an open four), under every rule; there the opponent's
+// stones also close the diagonals through 6,6 and through 7,6 and 6,7,
+// where a three would win as fast, so that 7,7 is the one such win.
 const Drawing DOUBLE_THREE_BLACK = {
     "o             o",
     "",
@@ -155,16 +156,17 @@ const Drawing DOUBLE_THREE_BLACK = {
     "o             o",
 };
 const Drawing DOUBLE_THREE_WHITE = {
-    "o             o",
-    " o",
+    "o",
     "",
     "",
     "",
-    "       x",
-    "       x",
+    "",
+    "       xo",
+    "      ox",
     "     xx",
-    "", "", "", "", "", "",
-    "o             o",
+    "     o",
+    "", "", "", "", "",
+    "              o",
 };
 
 // The engine's four on row 7 (3..6, the opponent's stone at 2,7) completes

@@ -26,6 +26,29 @@ void sendBoard(EngineProcess& engine, const std::vector<std::string>& stones, co
     sendBlock(engine, command, stones);
 }
 
+// One search of an engine started with `words` in `folder`: after the
+// `settings` lines, START 15 and the stones, its last information line
+// (without the rate and the time, which vary from run to run) and its
+// reply, or "no reply". `firstLine`, when not empty, is what the engine
+// must say at start.
+std::string searchedLine(const std::vector<std::string>& words, const std::string& folder,
+                         const std::string& firstLine, const std::vector<std::string>& settings,
+                         const std::vector<std::string>& stones) {
+    EngineProcess engine = startEngine(words, folder);
+    if (!firstLine.empty()) {
+        EXPECT_EQ(readLine(engine), firstLine);
+    }
+    for (const std::string& line : settings) sendLine(engine, line);
+    sendLine(engine, "START 15");
+    EXPECT_EQ(readLine(engine), "OK");
+    sendBoard(engine, stones);
+    const std::vector<std::string> lines = readUntilReply(engine, 5000);
+    sendLine(engine, "END");
+    EXPECT_EQ(waitForExit(engine), 0);
+    if (lines.size() < 2 || !isMoveReply(lines.back())) return "no reply";
+    return std::regex_replace(lines[lines.size() - 2], std::regex(" n/ms \\S+ tm \\S+"), "") + " / " + lines.back();
+}
+
 TEST(SearchE2E, RepliesWithinTheTurnTime) {
     EngineProcess engine = startEngine();
     sendLine(engine, "INFO TIMEOUT_TURN 500");
@@ -228,20 +251,10 @@ TEST(SearchE2E, ShapeValuesComeFromAFileOnTheCommandLine) {
     std::ofstream(folder.path + "/good.txt") << formatShapeValues(values, "a test's values");
     std::ofstream(folder.path + "/bad.txt") << "renju_black own 1 2 3\n";
     const auto scoreWith = [&folder](const std::vector<std::string>& words, const std::string& firstLine) {
-        EngineProcess engine = startEngine(words, folder.path);
-        if (!firstLine.empty()) {
-            EXPECT_EQ(readLine(engine), firstLine);
-        }
-        sendLine(engine, "INFO MAX_NODE 3000");
-        sendLine(engine, "START 15");
-        EXPECT_EQ(readLine(engine), "OK");
-        sendBoard(engine, {"7,7,2", "8,8,1", "6,8,2"});
-        const std::vector<std::string> lines = readUntilReply(engine, 5000);
-        sendLine(engine, "END");
-        EXPECT_EQ(waitForExit(engine), 0);
+        const std::string line =
+            searchedLine(words, folder.path, firstLine, {"INFO MAX_NODE 3000"}, {"7,7,2", "8,8,1", "6,8,2"});
         std::smatch score;
-        if (lines.size() < 2 || !std::regex_search(lines[lines.size() - 2], score, std::regex(" ev (\\S+) ")))
-            return std::string("no score");
+        if (!std::regex_search(line, score, std::regex(" ev (\\S+) "))) return std::string("no score");
         return score[1].str();
     };
     const std::string builtIn = scoreWith({}, "");
@@ -254,10 +267,10 @@ TEST(SearchE2E, ShapeValuesComeFromAFileOnTheCommandLine) {
               builtIn);
 }
 
-// ORDER on the command line orders quiet moves by the shape values of a
-// file as well: at a fixed node count the search goes another way. A file
-// that does not read gets an ERROR line at start and the engine plays on
-// as without it.
+// ORDER on the command line orders quiet moves by the order values of a
+// file instead of the built-in ones: at a fixed node count the search goes
+// another way. A file that does not read gets an ERROR line at start and
+// the engine plays on with the built-in values.
 TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
     TemporaryFolder folder;
     static ShapeValueTables values;
@@ -268,30 +281,43 @@ TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
         }
     std::ofstream(folder.path + "/good.txt") << formatShapeValues(values, "a test's order");
     std::ofstream(folder.path + "/bad.txt") << "renju_white other 7\n";
-    // The information line and the reply of a search at 20000 nodes.
     const auto searchWith = [&folder](const std::vector<std::string>& words, const std::string& firstLine) {
-        EngineProcess engine = startEngine(words, folder.path);
-        if (!firstLine.empty()) {
-            EXPECT_EQ(readLine(engine), firstLine);
-        }
-        sendLine(engine, "INFO MAX_NODE 20000");
-        sendLine(engine, "START 15");
-        EXPECT_EQ(readLine(engine), "OK");
-        sendBoard(engine, {"7,7,2", "8,8,1", "6,8,2", "8,6,1"});
-        const std::vector<std::string> lines = readUntilReply(engine, 5000);
-        sendLine(engine, "END");
-        EXPECT_EQ(waitForExit(engine), 0);
-        if (lines.size() < 2 || !isMoveReply(lines.back())) return std::string("no reply");
-        // Without the rate and the time, which vary from run to run.
-        return std::regex_replace(lines[lines.size() - 2], std::regex(" n/ms \\S+ tm \\S+"), "") + " / " +
-               lines.back();
+        return searchedLine(words, folder.path, firstLine, {"INFO MAX_NODE 20000"},
+                            {"7,7,2", "8,8,1", "6,8,2", "8,6,1"});
     };
-    const std::string without = searchWith({}, "");
-    ASSERT_NE(without, "no reply");
-    EXPECT_NE(searchWith({"ORDER", "good.txt"}, ""), without);
-    EXPECT_EQ(searchWith({"order", "bad.txt"}, "ERROR shape order not read: bad.txt, line 1: 1 values, not 2380"),
-              without);
-    EXPECT_EQ(searchWith({"ORDER", "missing.txt"}, "ERROR shape order not read: cannot read missing.txt"), without);
+    const std::string builtIn = searchWith({}, "");
+    ASSERT_NE(builtIn, "no reply");
+    EXPECT_NE(searchWith({"ORDER", "good.txt"}, ""), builtIn);
+    EXPECT_EQ(searchWith({"order", "bad.txt"},
+                         "ERROR shape order not read (the built-in ones stay): bad.txt, line 1: 1 values, not 2380"),
+              builtIn);
+    EXPECT_EQ(searchWith({"ORDER", "missing.txt"},
+                         "ERROR shape order not read (the built-in ones stay): cannot read missing.txt"),
+              builtIn);
+    // NOSHAPES plays with neither the built-in values nor the built-in order
+    // values, as files of zeros do, and ignores the files named beside it.
+    std::ofstream(folder.path + "/zero.txt") << formatShapeValues(ShapeValueTables{}, "nothing");
+    const std::string zeros = searchWith({"SHAPES", "zero.txt", "ORDER", "zero.txt"}, "");
+    EXPECT_NE(zeros, builtIn);
+    EXPECT_EQ(searchWith({"NOSHAPES"}, ""), zeros);
+    EXPECT_EQ(searchWith({"ORDER", "good.txt", "noshapes", "SHAPES", "bad.txt"}, ""), zeros);
+}
+
+// The built-in values are renju's alone: a freestyle or standard game is
+// searched exactly as by the engine without shapes, node for node, while a
+// renju game is not.
+TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
+    TemporaryFolder folder;
+    const auto searchWith = [&folder](const std::vector<std::string>& words, int rule) {
+        return searchedLine(words, folder.path, "", {"INFO MAX_NODE 30000", "INFO RULE " + std::to_string(rule)},
+                            {"7,7,2", "8,8,1", "6,8,2", "8,6,1", "8,7,2"});
+    };
+    for (int rule : {0, 1}) {
+        const std::string builtIn = searchWith({}, rule);
+        ASSERT_NE(builtIn, "no reply");
+        EXPECT_EQ(builtIn, searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
+    }
+    EXPECT_NE(searchWith({}, 2), searchWith({"NOSHAPES"}, 2));
 }
 
 TEST(SearchE2E, SwapWhenWorseNotOtherwise) {
@@ -396,9 +422,10 @@ TEST(SearchE2E, BlackNeverPlaysAForbiddenPoint) {
                                                        {"14,0", 2}, {"7,6", 1}, {"14,14", 2}}));
     EXPECT_TRUE(isMoveReply(move)) << move;
     EXPECT_NE(move, "7,7");
-    // The same shape for white is a winning double three, and white plays it.
-    const std::string white = searchFor(engine, stones({{"0,0", 2}, {"5,7", 1}, {"0,14", 2}, {"6,7", 1},
-                                                        {"14,0", 2}, {"7,5", 1}, {"14,14", 2}, {"7,6", 1}, {"1,1", 2}}));
+    // The same shape for white is a winning double three, and white plays it
+    // (black's stones close the diagonals where a three would win as fast).
+    const std::string white = searchFor(engine, stones({{"0,0", 2}, {"5,7", 1}, {"8,5", 2}, {"6,7", 1},
+                                                        {"5,8", 2}, {"7,5", 1}, {"14,14", 2}, {"7,6", 1}, {"6,6", 2}}));
     EXPECT_EQ(white, "7,7");
     sendLine(engine, "END");
     EXPECT_EQ(waitForExit(engine), 0);

@@ -51,4 +51,18 @@ TEST(CommandLine, WordsGiveTheirSettings) {
     }
 }
 
+// The shape words: a file name is taken as written, as the next word
+// whatever it is; NOSHAPES stands alone.
+TEST(CommandLine, ShapeWordsTakeTheirFiles) {
+    StartupOptions options = parse({"shapes", "Values.txt", "ORDER", "BENCH"});
+    EXPECT_STREQ(options.shapeFile, "Values.txt");
+    EXPECT_STREQ(options.orderFile, "BENCH");
+    EXPECT_FALSE(options.benchmark);
+    EXPECT_FALSE(options.noShapes);
+    options = parse({"NoShapes", "BENCH", "SHAPES"});
+    EXPECT_TRUE(options.noShapes);
+    EXPECT_TRUE(options.benchmark);
+    EXPECT_EQ(options.shapeFile, nullptr);
+}
+
 }  // namespace

@@ -662,6 +662,7 @@ TEST_F(MovePickerTest, ShapeOrderValuesLiftAMoveByTheMoversAndTheOtherSidesShape
         (c.own ? ShapeOrderSets[c.set].of[c.shape].other : ShapeOrderSets[c.set].of[c.shape].own) = -3000;
         ShapeValue& otherSet = ShapeOrderSets[c.set == setX ? setO : setX].of[c.shape];
         (c.own ? otherSet.own : otherSet.other) = -3000;
+        refreshShapeSetsInUse();
         shapeOrderUsed = true;
         EXPECT_EQ(cellOf(first()), cellOf(c.cell));
         EXPECT_EQ(moveScore(*pos, *stats, entry, c.cell), 0);  // the history's score alone
@@ -672,4 +673,5 @@ TEST_F(MovePickerTest, ShapeOrderValuesLiftAMoveByTheMoversAndTheOtherSidesShape
         EXPECT_EQ(first(), unordered);
     }
     std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
+    refreshShapeSetsInUse();
 }

@@ -25,6 +25,7 @@ protected:
     static void SetUpTestSuite() { buildClassTable(); }
     void TearDown() override {
         std::memset(ShapeValueSets, 0, sizeof ShapeValueSets);
+        std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
         resetTunables();
         selectTableVariant(COLOUR_X);
     }
@@ -46,8 +47,12 @@ TEST_F(ShapeValuesTest, TheTextReadsBackAsWritten) {
     EXPECT_EQ(text.rfind("# fitted on nothing\n# second line\nrenju_black own ", 0), 0u);
     ASSERT_TRUE(parseShapeValues(text, read, error)) << error;
     EXPECT_EQ(std::memcmp(written, read, sizeof read), 0);
-    // The values built into the program read too.
+    // The values and order values built into the program read too, and
+    // hold values.
     EXPECT_TRUE(useBuiltInShapeValues());
+    EXPECT_TRUE(someShapeValueSet());
+    EXPECT_TRUE(useBuiltInShapeOrder());
+    EXPECT_TRUE(someShapeOrderSet());
 }
 
 TEST_F(ShapeValuesTest, AFileThatDoesNotReadChangesNothingAndSaysWhy) {
@@ -149,6 +154,29 @@ TEST_F(ShapeValuesTest, TheEvaluationAddsTheShapesAtTheirShare) {
     pos->sideToMove = 1;
     EXPECT_EQ(evaluate(*pos), plain);
     shapesTracked = true;
+}
+
+// Values for one rule leave the others' evaluation as it was: a rule whose
+// sets are all 0 gets no tempo either, while the rule with values gets both.
+TEST_F(ShapeValuesTest, ARuleWithoutValuesIsEvaluatedWithoutShapes) {
+    auto pos = std::make_unique_for_overwrite<Position>();
+    const std::string picture = pictureFromRows({"", "", "", "", "", "", "", "....XX.O", "......O"}, 15);
+    const auto evaluateUnder = [&](GameRule rule, int32_t share) {
+        setTunable("SHAPES", share);
+        reset(*pos, 15);
+        setupFromPicture(*pos, picture, COLOUR_X, rule);
+        return evaluate(*pos);
+    };
+    for (ShapeSet set : {SHAPES_RENJU_BLACK, SHAPES_RENJU_WHITE})
+        for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) ShapeValueSets[set].of[shape].own = 3;
+    setTunable("SHAPE_TEMPO", 1000);
+    for (GameRule rule : {RULE_FREESTYLE, RULE_STANDARD})
+        EXPECT_EQ(evaluateUnder(rule, 16), evaluateUnder(rule, 0)) << "rule " << int(rule);
+    EXPECT_NE(evaluateUnder(RULE_RENJU, 16), evaluateUnder(RULE_RENJU, 0));
+    // The same values as freestyle's: now freestyle takes them and its tempo.
+    std::memcpy(&ShapeValueSets[SHAPES_FREESTYLE], &ShapeValueSets[SHAPES_RENJU_BLACK], sizeof(ShapeValues));
+    EXPECT_NE(evaluateUnder(RULE_FREESTYLE, 16), evaluateUnder(RULE_FREESTYLE, 0));
+    EXPECT_EQ(evaluateUnder(RULE_STANDARD, 16), evaluateUnder(RULE_STANDARD, 0));
 }
 
 }  // namespace
