@@ -53,9 +53,7 @@ int main(int argc, char** argv) {
         if (options.orderFile && !loadShapeOrder(options.orderFile, error))
             sayWithoutGame("ERROR shape order not read (the built-in ones stay): %s", error.c_str());
     }
-    // Values that are all 0 add nothing: the board need not keep the shapes.
-    shapeOrderUsed = someShapeOrderSet();
-    shapesTracked = someShapeValueSet() || shapeOrderUsed;
+    settleShapeUse();
     shapesOnlyWhereUsed = true;
     // Before any game: an engine that cannot search cannot play at all.
     if (!initPool(options.threadCount, options.multiPv)) {

@@ -136,6 +136,12 @@ bool useBuiltInShapeValues() { return useBuiltIn(BUILT_IN_TEXT, ShapeValueSets);
 
 bool useBuiltInShapeOrder() { return useBuiltIn(BUILT_IN_ORDER_TEXT, ShapeOrderSets); }
 
+void settleShapeUse() {
+    shapeOrderUsed = someShapeOrderSet();
+    // Values that are all 0 add nothing: the board need not keep the shapes.
+    shapesTracked = someShapeValueSet() || shapeOrderUsed;
+}
+
 void clearShapeValues() {
     std::memset(ShapeValueSets, 0, sizeof ShapeValueSets);
     std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);

@@ -37,6 +37,12 @@ bool useBuiltInShapeOrder();
 // threat classes alone.
 void clearShapeValues();
 
+// Settles, from the values and order values in use, whether the board keeps
+// the cells' shapes (shapesTracked: some value or order value is not 0) and
+// whether the move order adds order values (shapeOrderUsed). Called once
+// the values are read, before any position is set up.
+void settleShapeUse();
+
 // Whether some value in ShapeValueSets is not 0 (the engine tracks the
 // cells' shapes only then: shapesTracked).
 bool someShapeValueSet();

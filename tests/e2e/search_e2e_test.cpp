@@ -301,6 +301,9 @@ TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
     EXPECT_NE(zeros, builtIn);
     EXPECT_EQ(searchWith({"NOSHAPES"}, ""), zeros);
     EXPECT_EQ(searchWith({"ORDER", "good.txt", "noshapes", "SHAPES", "bad.txt"}, ""), zeros);
+    // Either kind of values alone, the other all 0, changes the search.
+    EXPECT_NE(searchWith({"SHAPES", "zero.txt", "ORDER", "good.txt"}, ""), zeros);
+    EXPECT_NE(searchWith({"SHAPES", "good.txt", "ORDER", "zero.txt"}, ""), zeros);
 }
 
 // The built-in values are renju's alone: a freestyle or standard game is

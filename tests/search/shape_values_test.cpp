@@ -156,6 +156,32 @@ TEST_F(ShapeValuesTest, TheEvaluationAddsTheShapesAtTheirShare) {
     shapesTracked = true;
 }
 
+// The board keeps the shapes when values or order values are not all 0, and
+// the move order adds order values only when some are not 0.
+TEST_F(ShapeValuesTest, ShapesAreKeptWhenEitherKindOfValuesIsSet) {
+    struct Case {
+        bool values, order;
+        bool tracked, orderUsed;
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {true, false, true, false},
+        {false, true, true, true},
+        {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        std::memset(ShapeValueSets, 0, sizeof ShapeValueSets);
+        std::memset(ShapeOrderSets, 0, sizeof ShapeOrderSets);
+        if (c.values) ShapeValueSets[SHAPES_STANDARD].of[SHAPE_COUNT - 1].other = -1;
+        if (c.order) ShapeOrderSets[SHAPES_RENJU_WHITE].of[2].own = 5;
+        settleShapeUse();
+        EXPECT_EQ(shapesTracked, c.tracked) << c.values << c.order;
+        EXPECT_EQ(shapeOrderUsed, c.orderUsed) << c.values << c.order;
+    }
+    shapesTracked = true;
+    shapeOrderUsed = false;
+}
+
 // Values for one rule leave the others' evaluation as it was: a rule whose
 // sets are all 0 gets no tempo either, while the rule with values gets both.
 TEST_F(ShapeValuesTest, ARuleWithoutValuesIsEvaluatedWithoutShapes) {
