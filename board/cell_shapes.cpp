@@ -29,13 +29,13 @@ uint8_t codeOfRank(int rank) {
     return 0;
 }
 
+}  // namespace
+
 bool someValueSet(const ShapeValues& set) {
     for (const ShapeValue& value : set.of)
         if (value.own != 0 || value.other != 0) return true;
     return false;
 }
-
-}  // namespace
 
 void refreshShapeSetsInUse() {
     const uint32_t x = uint32_t(shapeValuesX - ShapeValueSets), o = uint32_t(shapeValuesO - ShapeValueSets);

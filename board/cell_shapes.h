@@ -109,6 +109,9 @@ extern bool shapeValuesInUse;
 extern bool shapeOrderInUse;
 void refreshShapeSetsInUse();
 
+// Whether some value of the set, in either view, is not 0.
+bool someValueSet(const ShapeValues& set);
+
 // Whether the shapes catch up only under a rule that uses them (values or
 // order values in its sets): the engine turns it on at start-up, so that a
 // rule without values is searched at the speed of an engine without shapes.

@@ -109,8 +109,7 @@ bool useBuiltIn(const char* text, ShapeValueTables& into) {
 
 bool someSet(const ShapeValueTables& tables) {
     for (const ShapeValues& set : tables)
-        for (uint32_t shape = 0; shape < SHAPE_COUNT; ++shape)
-            if (set.of[shape].own != 0 || set.of[shape].other != 0) return true;
+        if (someValueSet(set)) return true;
     return false;
 }
 
