@@ -140,20 +140,20 @@ const Drawing OPPONENT_GAP_SIX_WHITE = {
 // 7,7; the opponent's stones threaten nothing. 7,7 makes two open threes:
 // for renju's black it is a forbidden double three. For white it wins by
 // force in three of the engine's moves (the opponent can stop one three,
-// the other becomes an open four), under every rule; there the opponent's
-// stones also close the diagonals through 6,6 and through 7,6 and 6,7,
-// where a three would win as fast, so that 7,7 is the one such win.
+// the other becomes an open four), and so it does for black wherever the
+// double three is allowed. The opponent's stones close the diagonals
+// through 6,6 and through 7,6 and 6,7, where a three would win as fast, so
+// that 7,7 is the one such win.
 const Drawing DOUBLE_THREE_BLACK = {
-    "o             o",
+    "o",
     "",
     "",
     "",
     "",
-    "       x",
-    "       x",
+    "       xo",
+    "      ox",
     "     xx",
-    "", "", "", "", "", "",
-    "o             o",
+    "     o",
 };
 const Drawing DOUBLE_THREE_WHITE = {
     "o",
@@ -699,9 +699,9 @@ const std::vector<Cell> SIX_TO_BLOCK = {{6, 3}, {6, 2}, {6, 4}, {3, 7}, {6, 5}, 
                                         {5, 7}, {2, 7}, {7, 7}, {9, 7}, {8, 7}, {7, 9}};
 
 // Black to move with the double three of DOUBLE_THREE_BLACK at 7,7, white's
-// stones in the corners: black's quickest win where it may play it, a
-// forbidden cell in renju.
-const std::vector<Cell> DOUBLE_THREE_OPENING = {{7, 5}, {0, 0}, {7, 6}, {14, 0}, {5, 7}, {0, 14}, {6, 7}, {14, 14}};
+// stones where they are there: black's one quickest win where it may play
+// it, a forbidden cell in renju.
+const std::vector<Cell> DOUBLE_THREE_OPENING = {{7, 5}, {0, 0}, {7, 6}, {8, 5}, {5, 7}, {6, 6}, {6, 7}, {5, 8}};
 
 const SelfPlay SELF_PLAY[] = {
     {.name = "freestyle_from_BEGIN", .rule = FREESTYLE},

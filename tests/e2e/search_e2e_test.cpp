@@ -306,21 +306,19 @@ TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
     EXPECT_NE(searchWith({"SHAPES", "good.txt", "ORDER", "zero.txt"}, ""), zeros);
 }
 
-// The built-in values are renju's alone: a freestyle or standard game is
-// searched exactly as by the engine without shapes, node for node, while a
-// renju game is not.
+// Standard has no built-in values: its game is searched exactly as by the
+// engine without shapes, node for node, while freestyle and renju games are
+// not.
 TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
     TemporaryFolder folder;
     const auto searchWith = [&folder](const std::vector<std::string>& words, int rule) {
         return searchedLine(words, folder.path, "", {"INFO MAX_NODE 30000", "INFO RULE " + std::to_string(rule)},
                             {"7,7,2", "8,8,1", "6,8,2", "8,6,1", "8,7,2"});
     };
-    for (int rule : {0, 1}) {
-        const std::string builtIn = searchWith({}, rule);
-        ASSERT_NE(builtIn, "no reply");
-        EXPECT_EQ(builtIn, searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
-    }
-    EXPECT_NE(searchWith({}, 2), searchWith({"NOSHAPES"}, 2));
+    const std::string standard = searchWith({}, 1);
+    ASSERT_NE(standard, "no reply");
+    EXPECT_EQ(standard, searchWith({"NOSHAPES"}, 1));
+    for (int rule : {0, 2}) EXPECT_NE(searchWith({}, rule), searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
 }
 
 TEST(SearchE2E, SwapWhenWorseNotOtherwise) {
