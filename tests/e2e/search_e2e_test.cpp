@@ -306,18 +306,33 @@ TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
     EXPECT_NE(searchWith({"SHAPES", "good.txt", "ORDER", "zero.txt"}, ""), zeros);
 }
 
-// Standard has no built-in values: its game is searched exactly as by the
-// engine without shapes, node for node, while freestyle and renju games are
-// not.
+// A rule whose sets are all 0 is searched exactly as by the engine without
+// shapes, node for node, and a rule with values is not: with files that give
+// renju's cells values and freestyle's and standard's none, and with the
+// built-in values, which every rule has.
 TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
     TemporaryFolder folder;
+    static ShapeValueTables renjuOnly;
+    for (uint32_t set : {SHAPES_RENJU_BLACK, SHAPES_RENJU_WHITE})
+        for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) {
+            renjuOnly[set].of[shape].own = int16_t(shape % 7 * 300);
+            renjuOnly[set].of[shape].other = int16_t(shape % 5 * 200);
+        }
+    std::ofstream(folder.path + "/renju.txt") << formatShapeValues(renjuOnly, "renju's cells alone");
     const auto searchWith = [&folder](const std::vector<std::string>& words, int rule) {
         return searchedLine(words, folder.path, "", {"INFO MAX_NODE 30000", "INFO RULE " + std::to_string(rule)},
                             {"7,7,2", "8,8,1", "6,8,2", "8,6,1", "8,7,2"});
     };
-    const std::string standard = searchWith({}, 1);
-    ASSERT_NE(standard, "no reply");
-    EXPECT_EQ(standard, searchWith({"NOSHAPES"}, 1));
+    const std::vector<std::string> files = {"SHAPES", "renju.txt", "ORDER", "renju.txt"};
+    for (int rule : {0, 1, 2}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        const std::string plain = searchWith({"NOSHAPES"}, rule);
+        ASSERT_NE(plain, "no reply");
+        if (rule == 2)
+            EXPECT_NE(searchWith(files, rule), plain);
+        else
+            EXPECT_EQ(searchWith(files, rule), plain);
+    }
     for (int rule : {0, 2}) EXPECT_NE(searchWith({}, rule), searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
 }
 
