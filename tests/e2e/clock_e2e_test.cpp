@@ -21,8 +21,11 @@ const std::vector<std::string> OPENING = {"7,7,2"};
 
 // Slack for the pipes and a loaded machine on top of an engine-side limit.
 constexpr int64_t SLACK_MS = 300;
-// A move made "at once" is a search of a few milliseconds.
-constexpr int64_t AT_ONCE_MS = 150;
+// A move made "at once" is a search of a few milliseconds; the bound leaves
+// room for a machine loaded several times over (150 ms was seen missed by
+// 15 ms there) and is still far below any clock these cases could fall back
+// to by mistake.
+constexpr int64_t AT_ONCE_MS = 300;
 // Longer than any clocked reply here: a search with no clock still thinks.
 constexpr int64_t STILL_THINKING_MS = 1500;
 
