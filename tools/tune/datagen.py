@@ -24,8 +24,8 @@ x,y:score:depth, the score and depth of the search that chose the move as
 the engine's information line gave them (a quarter of the evaluation's
 units; +M5 / -M5 for a win or a loss found). Games finished so far are kept
 in OUT.part as they come; a job started again with the same arguments
-plays only the games that file lacks, and OUT is written from it, sorted,
-at the end.
+plays only the games that file lacks or holds as faults, and OUT is written
+from it, sorted, at the end.
 """
 import argparse
 import os
@@ -158,7 +158,12 @@ def read_journal(path):
             line = raw.decode("utf-8", "replace")
             fields = line.rstrip("\n").split("\t")
             if len(fields) == 6 and fields[0].isdigit() and fields[3] in RESULTS:
-                games[int(fields[0])] = line
+                # A fault is played again: an engine that could not start
+                # while it was being rebuilt is no reason to lose the game.
+                if fields[3] == "fault":
+                    games.pop(int(fields[0]), None)
+                else:
+                    games[int(fields[0])] = line
     if whole < os.path.getsize(path):
         os.truncate(path, whole)
     return games

@@ -1,7 +1,8 @@
 """The self-play records of datagen.py against the engine just built: the
 same seed gives the same record on one worker and on two, a job started
-again plays only the games its journal lacks, and every record line replays
-as a legal game whose scores come from the engine's information lines.
+again plays only the games its journal lacks or holds as faults, and every
+record line replays as a legal game whose scores come from the engine's
+information lines.
 
 Needs Dask (Debian's python3-distributed, for /usr/bin/python3) and the
 engine at build/pbrain-pebblon (or the command in PEBBLON_ENGINE).
@@ -82,12 +83,16 @@ class DatagenTest(unittest.TestCase):
         first = run(out, 3, 2)
         # A game cut off in the journal (the job stopped while writing) is
         # played again.
+        # So is a game that ended in a fault (an engine that could not start,
+        # say, while it was being rebuilt).
         with open(out + ".part", "a", encoding="utf-8") as journal:
+            journal.write("4\t2\t3\tfault\tcannot start the engine\t7,7 6,6 8,8\n")
             journal.write("3\t2\t4\t1-0\tfive\t7,7 6,6")
         whole = run(out, 6, 2)
         self.assertEqual(whole.splitlines()[:4], first.splitlines()[:4])
+        self.assertNotIn("fault", whole)
         with open(out + ".part", encoding="utf-8") as journal:
-            self.assertEqual(len(journal.read().splitlines()), 6)
+            self.assertEqual(len(journal.read().splitlines()), 7)
         self.assertEqual(whole, run(os.path.join(self.folder, "again.tsv"), 6, 1))
 
     def test_every_line_replays_as_a_game_of_its_result(self):
