@@ -42,16 +42,18 @@ const ClockCase CASES[] = {
     // The opening uses the whole turn, so the search runs into its hard
     // limit: the reply comes before the turn time is over (plus the pipes).
     {"TIMEOUT_TURN t, all of it used: no later than t", {"INFO TIMEOUT_TURN 1000"}, {}, 700, 1000 + 100},
+    // A match clock long enough that its share (at most a tenth) is well
+    // beyond a reply made at once, even on a loaded machine.
     {"TIMEOUT_TURN 0 under a match clock: the match share",
-     {"INFO TIMEOUT_TURN 0", "INFO TIMEOUT_MATCH 5000"},
-     {"INFO TIME_LEFT 5000"},
-     20,
-     500 + SLACK_MS},
+     {"INFO TIMEOUT_TURN 0", "INFO TIMEOUT_MATCH 20000"},
+     {"INFO TIME_LEFT 20000"},
+     AT_ONCE_MS,
+     2000 + SLACK_MS},
     {"TIMEOUT_MATCH m and no TIME_LEFT since START: m is left",
-     {"INFO TIMEOUT_MATCH 5000", "INFO TIME_LEFT 0"},
+     {"INFO TIMEOUT_MATCH 20000", "INFO TIME_LEFT 0"},
      {},
-     20,
-     500 + SLACK_MS},
+     AT_ONCE_MS,
+     2000 + SLACK_MS},
     {"TIMEOUT_MATCH 0: TIME_LEFT is ignored",
      {"INFO TIMEOUT_TURN 400", "INFO TIMEOUT_MATCH 0"},
      {"INFO TIME_LEFT 30"},
