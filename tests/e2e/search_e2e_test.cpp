@@ -333,7 +333,7 @@ TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
         else
             EXPECT_EQ(searchWith(files, rule), plain);
     }
-    for (int rule : {0, 2}) EXPECT_NE(searchWith({}, rule), searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
+    for (int rule : {0, 1, 2}) EXPECT_NE(searchWith({}, rule), searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
 }
 
 TEST(SearchE2E, SwapWhenWorseNotOtherwise) {
