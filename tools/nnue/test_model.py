@@ -2,13 +2,16 @@
 weights) from a small synthetic set in seconds, and the integer network it
 exports computes what the floating-point one does, within rounding.
 Needs Debian's python3-torch and python3-numpy (/usr/bin/python3)."""
+import os
 import random
+import tempfile
 import unittest
 
 import torch
 
 import model
 import netfile
+import reference
 
 CELLS = 40
 
@@ -79,6 +82,14 @@ class ModelTest(unittest.TestCase):
         # Scaled by units, not by a constant: twice the units, twice the value.
         q2, scales2 = model.quantise(net, 2 * units)
         self.assertEqual(scales2[2], 2 * scales[2])
+
+    def test_the_engines_reference_is_what_the_trainer_computes_today(self):
+        folder = os.path.join(os.path.dirname(__file__), "..", "..", "tests", "fixtures")
+        with tempfile.TemporaryDirectory() as scratch:
+            reference.write(os.path.join(scratch, "reference"), 1)
+            for name in ("reference.pbnn", "reference.txt"):
+                with open(os.path.join(scratch, name), "rb") as new, open(os.path.join(folder, name), "rb") as kept:
+                    self.assertEqual(new.read(), kept.read(), name)
 
 
 if __name__ == "__main__":

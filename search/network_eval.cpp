@@ -1,0 +1,48 @@
+#include "search/network_eval.h"
+
+#include <algorithm>
+
+namespace {
+
+// values / 2^shift to the nearest whole number, halves up, as the trainer
+// rounds: a floor would pull every value the same way.
+int64_t roundedShift(int64_t value, int32_t shift) { return (value + ((int64_t(1) << shift) >> 1)) >> shift; }
+
+}  // namespace
+
+uint32_t networkInputs(const Position& pos, uint32_t colour, uint8_t (*inputs)[DIRECTION_COUNT]) {
+    uint32_t count = 0;
+    for (uint32_t x = 0; x < pos.boardSize; ++x)
+        for (uint32_t y = 0; y < pos.boardSize; ++y) {
+            const uint32_t cell = cellIndex(x, y);
+            if (pos.cells[cell] != 0) continue;
+            for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) {
+                const uint64_t slot = pos.slots[cell][d];
+                const uint32_t own = colour == COLOUR_X ? slotShapeCodeX(slot) : slotShapeCodeO(slot);
+                const uint32_t other = colour == COLOUR_X ? slotShapeCodeO(slot) : slotShapeCodeX(slot);
+                inputs[count][d] = uint8_t(own * NETWORK_CODES + other);
+            }
+            ++count;
+        }
+    return count;
+}
+
+int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_COUNT], uint32_t count) {
+    int32_t total[NETWORK_EMBEDDING] = {};
+    for (uint32_t c = 0; c < count; ++c)
+        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) {
+            int32_t sum = w.embeddingBias[j];
+            for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) sum += w.embedding[inputs[c][d]][j];
+            total[j] += std::clamp(sum, 0, NETWORK_CLIP);
+        }
+    int32_t pool[NETWORK_EMBEDDING];
+    for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j)
+        pool[j] = int32_t(std::clamp<int64_t>(roundedShift(total[j], w.scales.poolShift), 0, NETWORK_CLIP));
+    int64_t output = w.outputBias;
+    for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k) {
+        int64_t sum = w.hiddenBias[k];
+        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sum += int32_t(w.hidden[k][j]) * pool[j];
+        output += int64_t(w.output[k]) * std::clamp<int64_t>(roundedShift(sum, w.scales.hiddenShift), 0, NETWORK_CLIP);
+    }
+    return int32_t((output * w.scales.outputScale) >> 8);
+}

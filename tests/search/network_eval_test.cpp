@@ -1,0 +1,96 @@
+// The network's value computed from scratch: bit for bit the trainer's
+// integer reference on its positions, and within 0.15 of a logit of the
+// floating-point network; the inputs of a drawn board as its lines make
+// them, each side's view the other's turned round.
+#include "search/network_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/startup_tables.h"
+#include "search/network_file.h"
+#include "support/board_drawing.h"
+
+namespace {
+
+TEST(NetworkEval, TheTrainersReferencePositionsGetItsValues) {
+    static NetworkWeights weights;
+    uint32_t set = 0;
+    std::string error;
+    ASSERT_TRUE(loadNetworkFile(PEBBLON_FIXTURES "/reference.pbnn", weights, set, error)) << error;
+    std::ifstream file(PEBBLON_FIXTURES "/reference.txt");
+    // The evaluation's units to a logit the reference was made with
+    // (tools/nnue/reference.py).
+    constexpr double UNITS = 4000;
+    int lines = 0;
+    uint32_t largest = 0;
+    for (std::string line; std::getline(file, line);) {
+        SCOPED_TRACE("line " + std::to_string(++lines));
+        std::istringstream words(line);
+        int32_t expected = 0;
+        double floating = 0;
+        words >> expected >> floating;
+        static uint8_t inputs[BOARD_CELLS][DIRECTION_COUNT];
+        uint32_t count = 0;
+        for (uint32_t d = 0;; d = (d + 1) % DIRECTION_COUNT) {
+            int index;
+            if (!(words >> index)) {
+                ASSERT_EQ(d, 0u) << "cells of four inputs";
+                break;
+            }
+            ASSERT_TRUE(index >= 0 && index < int(NETWORK_INPUTS));
+            ASSERT_LT(count, BOARD_CELLS);
+            inputs[count][d] = uint8_t(index);
+            if (d == DIRECTION_COUNT - 1) ++count;
+        }
+        largest = std::max(largest, count);
+        const int32_t value = networkValue(weights, inputs, count);
+        EXPECT_EQ(value, expected);
+        // The reference network's weights are near their bounds, where the
+        // steps of 1/127 of the cells, the pool and the hidden layer add up
+        // most (how far a trained network's integers are from its floats,
+        // the trainer measures).
+        EXPECT_LE(std::abs(value - floating), 0.15 * UNITS);
+    }
+    EXPECT_EQ(lines, 64);
+    EXPECT_EQ(largest, 400u);  // a whole empty 20 x 20 board among them
+}
+
+TEST(NetworkEval, ADrawnBoardsInputsAreWhatItsLinesMakeFromEitherSide) {
+    buildClassTable();
+    auto pos = std::make_unique_for_overwrite<Position>();
+    // X at (4,7) (5,7) (7,7) and (6,5) (6,6): on (6,7) an open four across
+    // and an open three down, nothing on the diagonals.
+    reset(*pos, 15);
+    setupFromPicture(*pos, pictureFromRows({"", "", "", "", "", "......X", "......X", "....XX.X"}, 15), COLOUR_X,
+                     RULE_FREESTYLE);
+    syncShapes(*pos);
+    static uint8_t xView[BOARD_CELLS][DIRECTION_COUNT], oView[BOARD_CELLS][DIRECTION_COUNT];
+    ASSERT_EQ(networkInputs(*pos, COLOUR_X, xView), 15u * 15 - 5);
+    ASSERT_EQ(networkInputs(*pos, COLOUR_O, oView), 15u * 15 - 5);
+    // The cells come column by column, x then y, leaving out the stones:
+    // (6,7) follows the 6 * 15 cells of columns 0 to 5, less (4,7) and
+    // (5,7), and (6,0) ... (6,4).
+    const uint32_t at = 6 * 15 - 2 + 7 - 2;
+    std::vector<uint8_t> own;
+    for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) own.push_back(uint8_t(xView[at][d] / NETWORK_CODES));
+    std::sort(own.begin(), own.end());
+    std::vector<uint8_t> expected = {CODE_NOTHING, CODE_NOTHING, CODE_SOLID_OPEN_THREE, CODE_OPEN_FOUR};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(own, expected);
+    // O's view of every cell is X's with the two codes turned round.
+    for (uint32_t c = 0; c < 15 * 15 - 5; ++c)
+        for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) {
+            const uint32_t x = xView[c][d];
+            ASSERT_EQ(oView[c][d], x % NETWORK_CODES * NETWORK_CODES + x / NETWORK_CODES) << c << " " << d;
+        }
+}
+
+}  // namespace
