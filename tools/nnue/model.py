@@ -50,8 +50,9 @@ class Net(torch.nn.Module):
 
     def forward(self, indices, mask):
         """The logit of each position's win chance for the side to move.
-        indices: [N, cells, 4] long; mask: [N, cells] float, 1 for a cell."""
-        cells = (self.embedding[indices].sum(dim=2) + self.embedding_bias).clamp(0, 1)
+        indices: [N, cells, 4] of whole numbers; mask: [N, cells] float, 1 for
+        a cell."""
+        cells = (self.embedding[indices.long()].sum(dim=2) + self.embedding_bias).clamp(0, 1)
         pool = ((cells * mask.unsqueeze(2)).sum(dim=1) / 2 ** POOL_SHIFT).clamp(0, 1)
         hidden = (pool @ self.hidden.T + self.hidden_bias).clamp(0, 1)
         return hidden @ self.output + self.output_bias

@@ -3,7 +3,9 @@
 // with --shapes, the values of the cell shapes to the records of
 // tools/tune/datagen.py (see tools/tune/shape_fit.h), or, with --policy,
 // the cell shapes' move-order values to the moves the search chose in those
-// records (see tools/tune/policy_fit.h).
+// records (see tools/tune/policy_fit.h), or, with --network-samples, writes
+// those records' quiet positions for the network trainer of tools/nnue (see
+// tools/tune/network_samples.h).
 //
 //   pebblon_texel [--rule N] [--size N] [--skip N] [--steps N] [--rate R]
 //                 [--prior P] [--tie-sides] [--out FILE] RECORD...
@@ -12,6 +14,7 @@
 //                 [--result-share S] [--inc] [--out FILE] RECORD...
 //   pebblon_texel --policy [--size N] [--steps N] [--rate R] [--ridge R]
 //                 [--out FILE] RECORD...
+//   pebblon_texel --network-samples OUT [--size N] RECORD...
 //
 // The fit starts from the engine's current defaults (its weights, or its
 // built-in shape values unless --start names a values file) and is
@@ -27,6 +30,7 @@
 #include "board/startup_tables.h"
 #include "search/shape_values.h"
 #include "tools/tune/policy_fit.h"
+#include "tools/tune/network_samples.h"
 #include "tools/tune/shape_fit.h"
 #include "tools/tune/texel.h"
 
@@ -40,7 +44,8 @@ namespace {
                          "                     [--prior P] [--ridge R] [--tie-sides] [--own-to-other R]\n"
                          "                     [--result-share S] [--inc] [--out FILE] RECORD...\n"
                          "       pebblon_texel --policy [--size N] [--steps N] [--rate R] [--ridge R]\n"
-                         "                     [--out FILE] RECORD...\n",
+                         "                     [--out FILE] RECORD...\n"
+                         "       pebblon_texel --network-samples OUT [--size N] RECORD...\n",
                  why);
     std::exit(2);
 }
@@ -51,6 +56,26 @@ struct ShapeOptions {
     bool inc = false;   // write the file the build embeds (a raw string literal)
     ShapeFitOptions fit;
 };
+
+// Writes the quiet positions of the records for the network trainer
+// (tools/tune/network_samples.h).
+int writeSamples(uint32_t boardSize, const std::vector<std::string>& records, const std::string& out) {
+    std::ofstream file(out, std::ios::binary);
+    if (!file) usage(("cannot write " + out).c_str());
+    writeNetworkSamplesHeader(file);
+    DatagenSummary summary;
+    for (const std::string& path : records) {
+        std::ifstream in(path);
+        if (!in) usage(("cannot read " + path).c_str());
+        writeNetworkSamples(in, boardSize, file, summary);
+    }
+    file.close();
+    if (!file) usage(("cannot write " + out).c_str());
+    std::printf("games %llu (left out %llu), positions %llu, quiet samples %llu: %s\n",
+                (unsigned long long)summary.games, (unsigned long long)summary.leftOut,
+                (unsigned long long)summary.positions, (unsigned long long)summary.quiet, out.c_str());
+    return 0;
+}
 
 int fitShapes(const ShapeOptions& shapes, uint32_t boardSize, const std::vector<std::string>& records,
               const std::string& out) {
@@ -169,13 +194,14 @@ int main(int argc, char** argv) {
     ShapeOptions shapes;
     bool policy = false;
     PolicyFitOptions policyFit;
-    std::string out;
+    std::string out, samplesOut;
     std::vector<std::string> records;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--shapes") shapes.on = true;
         else if (a == "--policy") policy = true;
+        else if (a == "--network-samples" && hasValue) samplesOut = argv[++i];
         else if (a == "--start" && hasValue) shapes.start = argv[++i];
         else if (a == "--inc") shapes.inc = true;
         else if (a == "--own-to-other" && hasValue) shapes.fit.ownToOther = std::atof(argv[++i]);
@@ -199,6 +225,10 @@ int main(int argc, char** argv) {
     if (evalTunables().size() != WEIGHT_COUNT) usage("the tunables and the fit disagree on the weights");
 
     buildClassTable();
+    if (!samplesOut.empty()) {
+        if (policy || shapes.on) usage("--network-samples is not a fit");
+        return writeSamples(options.boardSize, records, samplesOut);
+    }
     if (policy) {
         if (shapes.on) usage("--policy and --shapes are separate fits");
         if (!(policyFit.ridge >= 0)) usage("--ridge must not be below 0");
