@@ -79,6 +79,13 @@ inline void updateShape(Position& pos, StateRecord& r, uint32_t c) {
     r.shapeSum[0][1] += nowX.other - wasX.other;
     r.shapeSum[1][0] += nowO.own - wasO.own;
     r.shapeSum[1][1] += nowO.other - wasO.other;
+    if (networkTracked) {
+        const uint32_t was = pos.cellInputs[c], now = cellInputsOf(pos.slots[c]);
+        if (was != now) {
+            pos.cellInputs[c] = now;
+            moveCellFeatures(r.featureSums, was, now);
+        }
+    }
 }
 
 // The slots of the cells whose shape codes alone the record's stone may
@@ -102,11 +109,13 @@ void updateRecordShapes(Position& pos, StateRecord& s, StateRecord& into) {
     for (uint32_t i = 0; i < s.codeShapeCount; ++i) {
         const uint32_t c = s.codeShapeCells[i];
         s.savedShapes[i] = pos.shapes[c];
+        s.savedInputs[i] = pos.cellInputs[c];
         updateShape(pos, into, c);
     }
     for (uint32_t i = 0; i < s.shapeCellCount; ++i) {
         const uint32_t c = s.shapeRefreshes[i].cell;
         s.savedCellShapes[i] = pos.shapes[c];
+        s.savedCellInputs[i] = pos.cellInputs[c];
         updateShape(pos, into, c);
     }
 }
@@ -118,8 +127,12 @@ void restoreSyncedShapes(Position& pos, StateRecord& s) {
             const ShapeRefresh& refresh = r->shapeRefreshes[i];
             *refresh.slot = refresh.before;
             pos.shapes[refresh.cell] = r->savedCellShapes[i];
+            pos.cellInputs[refresh.cell] = r->savedCellInputs[i];
         }
-        for (uint32_t i = r->codeShapeCount; i-- > 0;) pos.shapes[r->codeShapeCells[i]] = r->savedShapes[i];
+        for (uint32_t i = r->codeShapeCount; i-- > 0;) {
+            pos.shapes[r->codeShapeCells[i]] = r->savedShapes[i];
+            pos.cellInputs[r->codeShapeCells[i]] = r->savedInputs[i];
+        }
     }
 }
 
@@ -249,7 +262,7 @@ void syncShapes(Position& pos) {
     // A virtual move's stone is not on the board yet: catching up now would
     // be lost when the move is completed.
     if (!shapesTracked || !top.shapesPending || top.virtualMove) return;
-    if (shapesOnlyWhereUsed && !shapeValuesInUse && !shapeOrderInUse) return;
+    if (shapesOnlyWhereUsed && !shapeValuesInUse && !shapeOrderInUse && !networkInUse) return;
     // Record 0 is never pending (its stones count at once): the walk ends
     // there at the latest.
     StateRecord* base = &top;
@@ -257,6 +270,7 @@ void syncShapes(Position& pos) {
     // Every slot first, so that each cell's shape is read from its final
     // slots; then the shapes, in the same order as unmaking reverses.
     for (StateRecord* r = base + 1; r <= &top; ++r) refreshRecordShapeCodes(pos, *r);
+    if (networkTracked) std::memcpy(top.featureSums, base->featureSums, sizeof top.featureSums);
     for (StateRecord* r = base + 1; r <= &top; ++r) updateRecordShapes(pos, *r, top);
     top.shapesPending = 0;
     top.shapeSyncBase = base;
@@ -306,6 +320,7 @@ void initBoard(Position& pos) {
     // nothing stands); cells off the board have neither.
     StateRecord& r = pos.states[0];
     std::memset(pos.shapes, 0, sizeof pos.shapes);
+    std::memset(pos.cellInputs, 0, sizeof pos.cellInputs);
     for (uint32_t x = 0; x < n; ++x)
         for (uint32_t y = 0; y < n; ++y) {
             const uint32_t c = cellIndex(x, y);
@@ -314,8 +329,10 @@ void initBoard(Position& pos) {
             ++r.classCountX[pair.x];
             ++r.classCountO[pair.o];
             pos.shapes[c] = ShapePair{shapeX(pos.slots[c]), shapeO(pos.slots[c])};
+            if (networkTracked) pos.cellInputs[c] = cellInputsOf(pos.slots[c]);
         }
     recountShapeSums(pos, r.shapeSum);
+    recountFeatureSums(pos, r.featureSums);
     r.shapesPending = 0;
     r.shapeSyncBase = nullptr;
 }
@@ -335,6 +352,14 @@ void recountShapeSums(const Position& pos, int32_t sums[2][2]) {
             sums[1][0] += ofO.own;
             sums[1][1] += ofO.other;
         }
+}
+
+void recountFeatureSums(const Position& pos, FeatureSums& sums) {
+    std::memset(sums, 0, sizeof sums);
+    if (!networkTracked) return;  // no features kept, none counted
+    for (uint32_t x = 0; x < pos.boardSize; ++x)
+        for (uint32_t y = 0; y < pos.boardSize; ++y)
+            moveCellFeatures(sums, 0, cellInputsOf(pos.slots[cellIndex(x, y)]));
 }
 
 void makeMove(Position& pos, MoveWord m) {
@@ -455,14 +480,15 @@ std::vector<MoveWord> setupFromPicture(Position& pos, std::string_view text, uin
     return marks;
 }
 
-// The shape values change with the variant: the current record's sums are
-// counted again with the new ones (a board with stones whose codes belong
+// The shape values and networks change with the variant: the current
+// record's sums are counted again with the new ones (a board with stones whose codes belong
 // to the old variant is put again by the caller, which counts them anew).
 void selectRuleTables(Position& pos, uint32_t colour) {
     pos.blackColour = colour;
     syncShapes(pos);  // the recount reads the slots' shape codes
     selectTableVariant(GameRule(pos.rule), colour);
     recountShapeSums(pos, pos.current->shapeSum);
+    recountFeatureSums(pos, pos.current->featureSums);
 }
 
 void selectGameRule(Position& pos, GameRule rule) {
@@ -470,5 +496,6 @@ void selectGameRule(Position& pos, GameRule rule) {
     syncShapes(pos);  // the recount reads the slots' shape codes
     selectTableVariant(rule, pos.blackColour);
     recountShapeSums(pos, pos.current->shapeSum);
+    recountFeatureSums(pos, pos.current->featureSums);
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/cell_features.h"
 #include "board/cell_shapes.h"
 #include "board/lines.h"
 #include "board/types.h"
@@ -63,12 +64,18 @@ struct StateRecord {
     uint32_t codeShapeCells[SHAPE_CELL_CAPACITY + 1];  // its cell, and those whose code refresh moved a shape code
     uint8_t shapesPending;                // the cells' shapes and shapeSum lack this record's stone
     StateRecord* shapeSyncBase;           // set on the record whose sync brought those above it up
+    // The network's feature sums (board/cell_features.h), right once the
+    // record is synced while networkTracked; a sync starts from those of
+    // the last record up to date.
+    alignas(32) FeatureSums featureSums;
     // From here on, the lists a sync keeps: a record pending below the
     // current one may find them rewritten.
     uint32_t shapeCellCount;  // valid entries of shapeRefreshes / savedCellShapes
     ShapeRefresh shapeRefreshes[SHAPE_CELL_CAPACITY];  // cells whose shape codes alone changed
     ShapePair savedCellShapes[SHAPE_CELL_CAPACITY];    // their shapes before
     ShapePair savedShapes[SHAPE_CELL_CAPACITY + 1];    // the shapes before of codeShapeCells
+    uint32_t savedCellInputs[SHAPE_CELL_CAPACITY];     // the network inputs before of shapeRefreshes' cells
+    uint32_t savedInputs[SHAPE_CELL_CAPACITY + 1];     // and of codeShapeCells
 };
 
 // Bytes of a record that makeMove copies as the head.
@@ -113,6 +120,7 @@ struct Position {
     uint32_t emptyMask[32];  // bit y of word x: (x, y) on the board and empty
     ClassPair classes[CLASS_CELLS];
     ShapePair shapes[CLASS_CELLS];  // the shapes of every cell as of the last record synced
+    uint32_t cellInputs[CLASS_CELLS];  // and its network inputs (cellInputsOf), while networkTracked
     MoveWord history[HISTORY_CAPACITY];  // the stones in the order they were put
     LineRecord lines[LINE_COUNT];
     DiagonalGeometry diagonals;
@@ -123,6 +131,11 @@ struct Position {
 // from the cells' slots: what the record's shapeSum holds once synced, for
 // the tests (all 0 while shapes are not tracked).
 void recountShapeSums(const Position& pos, int32_t sums[2][2]);
+
+// The network's feature sums of the position's empty cells, counted anew
+// from the cells' slots: what the record's featureSums hold once synced,
+// for the tests and for a change of networks (all 0 while not tracked).
+void recountFeatureSums(const Position& pos, FeatureSums& sums);
 
 // Copies the threat lists and the head of a record (what makeMove carries
 // over to the next record); the key and the rest are not touched.

@@ -3,6 +3,7 @@
 // of the variant in use.
 #include "board/tables.h"
 
+#include "board/cell_features.h"
 #include "board/cell_shapes.h"
 
 extern "C" {
@@ -33,7 +34,7 @@ const uint64_t* patternTableOBlack() { return pebblonPatternTableRenjuOBlack; }
 
 namespace {
 
-// The shape values of X's and O's cells follow the variant: X's codes are
+// The shape values and networks of X's and O's cells follow the variant: X's codes are
 // black's under the X-black renju table.
 void selectShapeValues() {
     ShapeSet x = SHAPES_RENJU_BLACK, o = SHAPES_RENJU_WHITE;
@@ -48,6 +49,9 @@ void selectShapeValues() {
     shapeValuesX = &ShapeValueSets[x];
     shapeValuesO = &ShapeValueSets[o];
     refreshShapeSetsInUse();
+    networkX = &NetworkSets[x];
+    networkO = &NetworkSets[o];
+    refreshNetworkInUse();
 }
 
 }  // namespace

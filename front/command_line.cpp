@@ -39,6 +39,11 @@ StartupOptions parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 < argc) options.shapeFile = argv[++i];
         } else if (is(word, "ORDER")) {
             if (i + 1 < argc) options.orderFile = argv[++i];
+        } else if (is(word, "NETWORK")) {
+            // A fifth file and beyond are read no more: four sets at most.
+            if (i + 1 < argc && options.networkFileCount < StartupOptions::MAX_NETWORK_FILES)
+                options.networkFiles[options.networkFileCount++] = argv[i + 1];
+            if (i + 1 < argc) ++i;
         } else if (is(word, "NOSHAPES")) {
             options.noShapes = true;
         } else if (is(word, "THREADS") || is(word, "MULTIPV")) {

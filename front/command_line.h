@@ -3,7 +3,8 @@
 // SHAPES and ORDER files (cell-shape values and order values to play with
 // instead of the built-in ones, for experiments; the file's name is kept as
 // written), and NOSHAPES (neither: the evaluation and move order of the
-// threat classes alone, for comparison). Unknown words are
+// threat classes alone, for comparison), and NETWORK files (the evaluation
+// network of a set of cells, for experiments). Unknown words are
 // ignored silently, so an engine started with arguments it does not know
 // still talks the protocol.
 #pragma once
@@ -18,6 +19,11 @@ struct StartupOptions {
     const char* shapeFile = nullptr;  // SHAPES file, or none
     const char* orderFile = nullptr;  // ORDER file, or none
     bool noShapes = false;            // NOSHAPES: no shape values nor order values at all
+    // NETWORK files (one per set of cells, each naming its set): the
+    // evaluation network of the rules they cover.
+    static constexpr int MAX_NETWORK_FILES = 4;
+    const char* networkFiles[MAX_NETWORK_FILES] = {};
+    int networkFileCount = 0;
 };
 
 // argv[0] is the program name and is skipped.

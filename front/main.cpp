@@ -14,6 +14,7 @@
 #include "front/protocol.h"
 #include "platform/platform.h"
 #include "search/bench.h"
+#include "search/network_file.h"
 #include "search/shape_values.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -53,6 +54,12 @@ int main(int argc, char** argv) {
         if (options.orderFile && !loadShapeOrder(options.orderFile, error))
             sayWithoutGame("ERROR shape order not read (the built-in ones stay): %s", error.c_str());
     }
+    for (int i = 0; i < options.networkFileCount; ++i) {
+        std::string error;
+        if (!useNetworkFile(options.networkFiles[i], error))
+            sayWithoutGame("ERROR network not read (the evaluation stays as it was): %s", error.c_str());
+    }
+    settleNetworkUse();
     settleShapeUse();
     shapesOnlyWhereUsed = true;
     // Before any game: an engine that cannot search cannot play at all.

@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "board/renju.h"
+#include "search/network_eval.h"
 #include "search/threads.h"
 #include "search/tunables.h"
 
@@ -47,4 +48,7 @@ int32_t evaluateFeatures(const EvalFeatures& f, const EvalWeights& w) {
     return std::clamp((4 * s) / 32, -EVAL_LIMIT, EVAL_LIMIT);
 }
 
-int32_t evaluate(Position& pos) { return evaluateFeatures(evalFeatures(pos), EVAL_WEIGHTS); }
+int32_t evaluate(Position& pos) {
+    if (networkInUse) return networkEvaluation(pos);
+    return evaluateFeatures(evalFeatures(pos), EVAL_WEIGHTS);
+}

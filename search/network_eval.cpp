@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "search/evaluate.h"
+
 namespace {
 
 // values / 2^shift to the nearest whole number, halves up, as the trainer
@@ -35,9 +37,15 @@ int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_
             for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) sum += w.embedding[inputs[c][d]][j];
             total[j] += std::clamp(sum, 0, NETWORK_CLIP);
         }
+    uint16_t sums[NETWORK_EMBEDDING];
+    for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sums[j] = uint16_t(total[j]);
+    return networkHead(w, sums);
+}
+
+int32_t networkHead(const NetworkWeights& w, const uint16_t sums[NETWORK_EMBEDDING]) {
     int32_t pool[NETWORK_EMBEDDING];
     for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j)
-        pool[j] = int32_t(std::clamp<int64_t>(roundedShift(total[j], w.scales.poolShift), 0, NETWORK_CLIP));
+        pool[j] = int32_t(std::clamp<int64_t>(roundedShift(sums[j], w.scales.poolShift), 0, NETWORK_CLIP));
     int64_t output = w.outputBias;
     for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k) {
         int64_t sum = w.hiddenBias[k];
@@ -45,4 +53,12 @@ int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_
         output += int64_t(w.output[k]) * std::clamp<int64_t>(roundedShift(sum, w.scales.hiddenShift), 0, NETWORK_CLIP);
     }
     return int32_t((output * w.scales.outputScale) >> 8);
+}
+
+int32_t networkEvaluation(Position& pos) {
+    syncShapes(pos);
+    const bool xToMove = pos.sideToMove == 1;
+    const int32_t value =
+        networkHead(xToMove ? *networkX : *networkO, pos.current->featureSums[xToMove ? 0 : 1]);
+    return std::clamp(value, -EVAL_LIMIT, EVAL_LIMIT);
 }

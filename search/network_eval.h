@@ -1,4 +1,4 @@
-// The evaluation network's value (search/network.h) computed from scratch,
+// The evaluation network's value (board/network.h) computed from scratch,
 // in the integers the trainer's reference computes (tools/nnue/model.py),
 // bit for bit: the portable form, which a vector form must equal.
 //
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/network.h"
+#include "board/network.h"
 
 // The four direction inputs of every empty cell of the board, from the view
 // of `colour` (COLOUR_X or COLOUR_O); returns the number of cells written
@@ -19,5 +19,14 @@
 uint32_t networkInputs(const Position& pos, uint32_t colour, uint8_t (*inputs)[DIRECTION_COUNT]);
 
 // The value, in the evaluation's units for the side whose view the inputs
-// are, of `count` cells' inputs.
+// are, of `count` cells' inputs (at most BOARD_CELLS).
 int32_t networkValue(const NetworkWeights& weights, const uint8_t (*inputs)[DIRECTION_COUNT], uint32_t count);
+
+// The value from the sums of the cells' features (what the position keeps:
+// board/cell_features.h): the layers after the pool.
+int32_t networkHead(const NetworkWeights& weights, const uint16_t sums[NETWORK_EMBEDDING]);
+
+// The evaluation by the network of the side to move's view, from the sums
+// the position keeps (brought up to date first: syncShapes), held within
+// EVAL_LIMIT. Only while networkInUse.
+int32_t networkEvaluation(Position& pos);

@@ -1,8 +1,11 @@
 #include "search/network_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+#include "board/cell_features.h"
 
 namespace {
 
@@ -103,8 +106,7 @@ bool parseNetwork(const uint8_t* bytes, size_t count, NetworkWeights& weights, u
         error = said("checksum %08llx, the bytes give %08llx", stated, actual);
         return false;
     }
-    // Read into a copy first: a refused file leaves the weights as they were,
-    // and the checks above have already refused every file that could fail.
+    // Read into a copy first: a refused file leaves the weights as they were.
     static NetworkWeights read;
     for (auto& row : read.embedding)
         for (int16_t& w : row) w = in.i16();
@@ -115,6 +117,15 @@ bool parseNetwork(const uint8_t* bytes, size_t count, NetworkWeights& weights, u
     for (int8_t& w : read.output) w = in.i8();
     read.outputBias = in.i32();
     read.scales = scales;
+    // A cell's five terms must sum within 16 bits, as the board adds them.
+    bool inBounds = true;
+    for (const auto& row : read.embedding)
+        for (int16_t w : row) inBounds &= std::abs(w) <= NETWORK_EMBEDDING_BOUND;
+    for (int16_t w : read.embeddingBias) inBounds &= std::abs(w) <= NETWORK_EMBEDDING_BOUND;
+    if (!inBounds) {
+        error = said("an embedding weight beyond %llu", NETWORK_EMBEDDING_BOUND);
+        return false;
+    }
     weights = read;
     set = fileSet;
     return true;
@@ -160,4 +171,19 @@ bool loadNetworkFile(const char* path, NetworkWeights& weights, uint32_t& set, s
         return false;
     }
     return true;
+}
+
+bool useNetworkFile(const char* path, std::string& error) {
+    static NetworkWeights read;
+    uint32_t set = 0;
+    if (!loadNetworkFile(path, read, set, error)) return false;
+    NetworkSets[set] = read;
+    networkLoaded[set] = true;
+    refreshNetworkInUse();
+    return true;
+}
+
+void settleNetworkUse() {
+    networkTracked = false;
+    for (bool loaded : networkLoaded) networkTracked |= loaded;
 }

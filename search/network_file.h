@@ -1,4 +1,4 @@
-// The file form of one evaluation network (search/network.h), as the
+// The file form of one evaluation network (board/network.h), as the
 // trainer of tools/nnue writes it. Little-endian throughout:
 //
 //   "PBNN"                      magic
@@ -14,8 +14,9 @@
 //   u32 checksum                FNV-1a (32 bits) of every byte before it
 //
 // A file that is short, long, of another magic, version or architecture,
-// names no set, has scales out of bounds or a checksum that does not match
-// is refused whole, and the error says which.
+// names no set, has scales out of bounds, a checksum that does not match
+// or an embedding weight beyond NETWORK_EMBEDDING_BOUND is refused whole,
+// and the error says which.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "search/network.h"
+#include "board/network.h"
 
 constexpr uint32_t NETWORK_FILE_VERSION = 1;
 constexpr size_t NETWORK_HEADER_BYTES = 32;
@@ -43,3 +44,14 @@ std::vector<uint8_t> formatNetwork(const NetworkWeights& weights, uint32_t set);
 
 // Reads the file at `path` (parseNetwork), or says it cannot be read.
 bool loadNetworkFile(const char* path, NetworkWeights& weights, uint32_t& set, std::string& error);
+
+// Reads the file at `path` into the network of the set it names
+// (NetworkSets), which the evaluation then uses for that set. On an error,
+// false, the networks as they were, and `error` names the file and says
+// what is wrong.
+bool useNetworkFile(const char* path, std::string& error);
+
+// Settles, from the networks read, whether the board keeps the cells'
+// feature sums (networkTracked): called once they are read, before the
+// shapes' use is settled and before any position is set up.
+void settleNetworkUse();

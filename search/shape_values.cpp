@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "board/cell_features.h"
+
 namespace {
 
 const char* const SET_NAMES[SHAPE_SET_COUNT] = {"renju_black", "renju_white", "freestyle", "standard"};
@@ -137,8 +139,9 @@ bool useBuiltInShapeOrder() { return useBuiltIn(BUILT_IN_ORDER_TEXT, ShapeOrderS
 
 void settleShapeUse() {
     shapeOrderUsed = someShapeOrderSet();
-    // Values that are all 0 add nothing: the board need not keep the shapes.
-    shapesTracked = someShapeValueSet() || shapeOrderUsed;
+    // Values that are all 0 add nothing: the board need not keep the shapes,
+    // unless a network reads the codes their sync refreshes.
+    shapesTracked = someShapeValueSet() || shapeOrderUsed || networkTracked;
 }
 
 void clearShapeValues() {

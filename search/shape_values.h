@@ -38,7 +38,8 @@ bool useBuiltInShapeOrder();
 void clearShapeValues();
 
 // Settles, from the values and order values in use, whether the board keeps
-// the cells' shapes (shapesTracked: some value or order value is not 0) and
+// the cells' shapes (shapesTracked: some value or order value is not 0, or
+// a network reads them: settleNetworkUse comes first) and
 // whether the move order adds order values (shapeOrderUsed). Called once
 // the values are read, before any position is set up.
 void settleShapeUse();

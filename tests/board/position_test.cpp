@@ -53,6 +53,30 @@ struct ShapeValuesFilledAtRandom {
     ~ShapeValuesFilledAtRandom() { std::memset(ShapeValueSets, 0, sizeof ShapeValueSets); }
 };
 
+// Gives every set a network of random embedding weights (the layers after
+// the pool play no part in the sums), and has the board keep the feature
+// sums, for the lifetime of the object.
+struct NetworksFilledAtRandom {
+    explicit NetworksFilledAtRandom(uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> value(-60, 60);
+        for (uint32_t set = 0; set < SHAPE_SET_COUNT; ++set) {
+            for (auto& row : NetworkSets[set].embedding)
+                for (int16_t& w : row) w = int16_t(value(rng));
+            for (int16_t& w : NetworkSets[set].embeddingBias) w = int16_t(value(rng));
+            networkLoaded[set] = true;
+        }
+        networkTracked = true;
+        refreshNetworkInUse();
+    }
+    ~NetworksFilledAtRandom() {
+        std::memset(static_cast<void*>(NetworkSets), 0, sizeof NetworkSets);
+        std::memset(networkLoaded, 0, sizeof networkLoaded);
+        networkTracked = false;
+        refreshNetworkInUse();
+    }
+};
+
 class PositionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -254,6 +278,10 @@ private:
                     d += "shapes of (" + std::to_string(x) + "," + std::to_string(y) + ")\n";
                     break;
                 }
+                if (pos_.cellInputs[c] != cellInputsOf(pos_.slots[c])) {
+                    d += "network inputs of (" + std::to_string(x) + "," + std::to_string(y) + ")\n";
+                    break;
+                }
             }
         int32_t sums[2][2];
         recountShapeSums(pos_, sums);
@@ -263,6 +291,16 @@ private:
                     d += "shape sum [" + std::to_string(colour) + "][" + std::to_string(view) + "] is " +
                          std::to_string(pos_.current->shapeSum[colour][view]) + ", counted " +
                          std::to_string(sums[colour][view]) + "\n";
+        FeatureSums features;
+        recountFeatureSums(pos_, features);
+        for (int view = 0; view < 2; ++view)
+            for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j)
+                if (pos_.current->featureSums[view][j] != features[view][j]) {
+                    d += "feature sum [" + std::to_string(view) + "][" + std::to_string(j) + "] is " +
+                         std::to_string(pos_.current->featureSums[view][j]) + ", counted " +
+                         std::to_string(features[view][j]) + "\n";
+                    break;
+                }
         return d;
     }
 
@@ -347,6 +385,9 @@ TEST_F(PositionTest, RandomGamesMatchTheReferenceAfterEveryMakeAndUnmake) {
     // Shape values of every set, random and distinct, so that the sums kept
     // by the moves show any shape counted wrongly, twice or not taken back.
     ShapeValuesFilledAtRandom shapeValues(2026);
+    // Networks too: the feature sums the sync keeps against a count from
+    // scratch, and the cells' inputs taken back with the stones.
+    NetworksFilledAtRandom networks(2027);
     struct GameCase {
         uint32_t boardSize;
         uint32_t blackColour;

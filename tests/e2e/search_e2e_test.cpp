@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/bench.h"
+#include "search/network_file.h"
 #include "search/shape_values.h"
 #include "support/engine_process.h"
 #include "support/protocol_script.h"
@@ -334,6 +335,47 @@ TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
             EXPECT_EQ(searchWith(files, rule), plain);
     }
     for (int rule : {0, 1, 2}) EXPECT_NE(searchWith({}, rule), searchWith({"NOSHAPES"}, rule)) << "rule " << rule;
+}
+
+// NETWORK files on the command line give the rules they cover (renju: both
+// black's and white's sets) the network's evaluation: at a fixed node count
+// the score differs from the built-in evaluation's, and a rule they do not
+// cover searches as without them. A file that does not read gets an ERROR
+// line at start, and the engine plays on as without it.
+TEST(SearchE2E, NetworksComeFromFilesOnTheCommandLine) {
+    TemporaryFolder folder;
+    static NetworkWeights weights;
+    uint32_t set = 0;
+    std::string error;
+    ASSERT_TRUE(loadNetworkFile(PEBBLON_FIXTURES "/reference.pbnn", weights, set, error)) << error;
+    for (uint32_t s : {SHAPES_RENJU_BLACK, SHAPES_RENJU_WHITE}) {
+        const std::vector<uint8_t> bytes = formatNetwork(weights, s);
+        std::ofstream(folder.path + "/set" + std::to_string(s) + ".pbnn", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::ofstream(folder.path + "/bad.pbnn", std::ios::binary) << "PBNN";
+    const auto searchWith = [&folder](const std::vector<std::string>& words, const std::string& firstLine,
+                                      int rule) {
+        return searchedLine(words, folder.path, firstLine,
+                            {"INFO MAX_NODE 3000", "INFO RULE " + std::to_string(rule)},
+                            {"7,7,2", "8,8,1", "6,8,2"});
+    };
+    const std::vector<std::string> both = {"NETWORK", "set0.pbnn", "network", "set1.pbnn"};
+    const std::string builtIn = searchWith({}, "", 2);
+    ASSERT_NE(builtIn, "no reply");
+    const std::string network = searchWith(both, "", 2);
+    ASSERT_NE(network, "no reply");
+    EXPECT_NE(network, builtIn);
+    // Black's set alone does not cover renju, nor do renju's sets freestyle.
+    EXPECT_EQ(searchWith({"NETWORK", "set0.pbnn"}, "", 2), builtIn);
+    EXPECT_EQ(searchWith(both, "", 0), searchWith({}, "", 0));
+    EXPECT_EQ(searchWith({"NETWORK", "bad.pbnn"},
+                         "ERROR network not read (the evaluation stays as it was): bad.pbnn: truncated: 4 bytes, "
+                         "a network file is " + std::to_string(NETWORK_FILE_BYTES), 2),
+              builtIn);
+    EXPECT_EQ(searchWith({"NETWORK", "missing.pbnn", "NETWORK", "set0.pbnn", "NETWORK", "set1.pbnn"},
+                         "ERROR network not read (the evaluation stays as it was): cannot read missing.pbnn", 2),
+              network);
 }
 
 TEST(SearchE2E, SwapWhenWorseNotOtherwise) {

@@ -65,4 +65,19 @@ TEST(CommandLine, ShapeWordsTakeTheirFiles) {
     EXPECT_EQ(options.shapeFile, nullptr);
 }
 
+// NETWORK takes the next word as its file, as often as there are sets (a
+// fifth and later file is not read); as the last word it is ignored.
+TEST(CommandLine, NetworkWordsTakeAFileEach) {
+    StartupOptions options = parse({"network", "a.pbnn", "NETWORK", "BENCH", "THREADS", "2", "Network", "c", "NETWORK",
+                                    "d", "NETWORK", "e", "NETWORK"});
+    ASSERT_EQ(options.networkFileCount, 4);
+    EXPECT_STREQ(options.networkFiles[0], "a.pbnn");
+    EXPECT_STREQ(options.networkFiles[1], "BENCH");
+    EXPECT_STREQ(options.networkFiles[2], "c");
+    EXPECT_STREQ(options.networkFiles[3], "d");
+    EXPECT_FALSE(options.benchmark);
+    EXPECT_EQ(options.threadCount, 2);
+    EXPECT_EQ(parse({"NETWORK"}).networkFileCount, 0);
+}
+
 }  // namespace

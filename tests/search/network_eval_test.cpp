@@ -1,20 +1,26 @@
 // The network's value computed from scratch: bit for bit the trainer's
 // integer reference on its positions, and within 0.15 of a logit of the
 // floating-point network; the inputs of a drawn board as its lines make
-// them, each side's view the other's turned round.
+// them, each side's view the other's turned round; and the evaluation from
+// the sums the board keeps move by move equal to the value from scratch.
 #include "search/network_eval.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/cell_features.h"
 #include "board/startup_tables.h"
+#include "search/evaluate.h"
 #include "search/network_file.h"
 #include "support/board_drawing.h"
 
@@ -91,6 +97,110 @@ TEST(NetworkEval, ADrawnBoardsInputsAreWhatItsLinesMakeFromEitherSide) {
             const uint32_t x = xView[c][d];
             ASSERT_EQ(oView[c][d], x % NETWORK_CODES * NETWORK_CODES + x / NETWORK_CODES) << c << " " << d;
         }
+}
+
+// Every set's network, the fixture's with its embedding bias moved by the
+// set's number (so that a view evaluated with the other side's network
+// shows), in use for the lifetime of the object.
+struct NetworksInUse {
+    NetworksInUse() {
+        std::string error;
+        uint32_t set = 0;
+        EXPECT_TRUE(loadNetworkFile(PEBBLON_FIXTURES "/reference.pbnn", NetworkSets[0], set, error)) << error;
+        for (uint32_t s = 0; s < SHAPE_SET_COUNT; ++s) {
+            NetworkSets[s] = NetworkSets[0];
+            for (int16_t& b : NetworkSets[s].embeddingBias) b = int16_t(b + 9 * s);
+            networkLoaded[s] = true;
+        }
+        networkTracked = true;
+        refreshNetworkInUse();
+    }
+    ~NetworksInUse() {
+        std::memset(networkLoaded, 0, sizeof networkLoaded);
+        networkTracked = false;
+        refreshNetworkInUse();
+    }
+};
+
+// The network's value from the sums the board keeps equals the value
+// computed from scratch from the cells' inputs, with the side to move's
+// network, after every stone, take-back and pass of random games under
+// every rule and on two board sizes.
+TEST(NetworkEval, TheBoardsSumsGiveTheValueFromScratchThroughoutAGame) {
+    buildClassTable();
+    NetworksInUse networks;
+    auto pos = std::make_unique_for_overwrite<Position>();
+    static uint8_t inputs[BOARD_CELLS][DIRECTION_COUNT];
+    const auto fromScratch = [&pos] {
+        const bool xToMove = pos->sideToMove == 1;
+        syncShapes(*pos);
+        const uint32_t count = networkInputs(*pos, xToMove ? COLOUR_X : COLOUR_O, inputs);
+        return std::clamp(networkValue(xToMove ? *networkX : *networkO, inputs, count), -EVAL_LIMIT, EVAL_LIMIT);
+    };
+    struct GameCase {
+        GameRule rule;
+        uint32_t black;
+        uint32_t size;
+    };
+    const GameCase cases[] = {{RULE_RENJU, COLOUR_X, 15}, {RULE_RENJU, COLOUR_O, 20}, {RULE_FREESTYLE, COLOUR_X, 15},
+                              {RULE_STANDARD, COLOUR_X, 12}, {RULE_RENJU, COLOUR_X, 7}};
+    std::mt19937 rng(24);
+    int checked = 0, differing = 0;
+    std::set<int32_t> values;
+    for (const GameCase& c : cases) {
+        SCOPED_TRACE("rule " + std::to_string(c.rule) + ", size " + std::to_string(c.size));
+        reset(*pos, c.size);
+        selectGameRule(*pos, c.rule);
+        selectRuleTables(*pos, c.black);
+        ASSERT_TRUE(networkInUse);
+        std::vector<MoveWord> played;
+        const uint32_t stones = std::min(c.size * c.size - 4, 60u);
+        for (uint32_t ply = 0; ply < stones; ++ply) {
+            // A random empty cell; now and then a trial stone or a pass taken
+            // back before the stone, evaluated in between, and the sync at
+            // only some plies, so that one sync catches up with several.
+            const auto randomCell = [&] {
+                for (;;) {
+                    const uint32_t x = rng() % c.size, y = rng() % c.size;
+                    if (pos->cells[cellIndex(x, y)] == 0) return makeMoveWord(ply % 2 ? COLOUR_O : COLOUR_X, x, y);
+                }
+            };
+            if (rng() % 4 == 0) {
+                const MoveWord trial = randomCell();
+                makeMove(*pos, trial);
+                ++checked;
+                differing += evaluate(*pos) != fromScratch();
+                unmakeMove(*pos, trial);
+            }
+            if (rng() % 5 == 0) {
+                makeNullMove(*pos);
+                ++checked;
+                differing += evaluate(*pos) != fromScratch();
+                unmakeNullMove(*pos);
+            }
+            const MoveWord m = randomCell();
+            makeMove(*pos, m);
+            played.push_back(m);
+            if (rng() % 3 == 0) {
+                const int32_t value = evaluate(*pos);
+                values.insert(value);
+                ++checked;
+                differing += value != fromScratch();
+            }
+        }
+        while (!played.empty()) {
+            unmakeMove(*pos, played.back());
+            played.pop_back();
+            if (rng() % 3 == 0) {
+                ++checked;
+                differing += evaluate(*pos) != fromScratch();
+            }
+        }
+        EXPECT_EQ(evaluate(*pos), fromScratch());
+    }
+    EXPECT_EQ(differing, 0) << "of " << checked;
+    EXPECT_GT(checked, 150);
+    EXPECT_GT(values.size(), 30u);  // the network sees the stones
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/engine_process.h"
@@ -113,6 +114,28 @@ TEST_F(NetworkFileTest, EachWayAFileCanBeWrongIsRefusedAndChangesNothing) {
         std::vector<uint8_t> flipped = good;
         flipped[NETWORK_HEADER_BYTES + 1000] ^= 1;
         cases.push_back({"a weight changed after the checksum", flipped, "checksum "});
+    }
+    // An embedding weight or bias beyond the bound the board's 16-bit sums
+    // need, the checksum right; the bound itself reads.
+    for (const auto& [name, weight, bias] : {std::tuple{"an embedding weight of 6554", 6554, 0},
+                                             std::tuple{"an embedding weight of -6554", -6554, 0},
+                                             std::tuple{"an embedding bias of 6554", 0, 6554}}) {
+        static NetworkWeights beyond;
+        beyond = other;
+        if (weight) beyond.embedding[255][31] = int16_t(weight);
+        if (bias) beyond.embeddingBias[0] = int16_t(bias);
+        cases.push_back({name, formatNetwork(beyond, 1), "an embedding weight beyond 6553"});
+    }
+    {
+        static NetworkWeights atBound, read;
+        atBound = other;
+        atBound.embedding[0][0] = -6553;
+        atBound.embeddingBias[31] = 6553;
+        const std::vector<uint8_t> bytes = formatNetwork(atBound, 0);
+        uint32_t set = 9;
+        std::string error;
+        EXPECT_TRUE(parseNetwork(bytes.data(), bytes.size(), read, set, error)) << error;
+        EXPECT_TRUE(same(read, atBound));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@ BoardSnapshot takeSnapshot(const Position& pos) {
     for (const LineRecord& line : pos.lines) s.lineCodes.push_back(line.code);
     s.classes.assign(pos.classes, pos.classes + CLASS_CELLS);
     s.shapes.assign(pos.shapes, pos.shapes + CLASS_CELLS);
+    s.cellInputs.assign(pos.cellInputs, pos.cellInputs + CLASS_CELLS);
     s.emptyMask.assign(pos.emptyMask, pos.emptyMask + 32);
     s.stoneCount = pos.stoneCount;
     s.sideToMove = pos.sideToMove;
@@ -56,6 +57,7 @@ std::string differencesFrom(const BoardSnapshot& before, const Position& pos) {
         }
     if ((i = firstDifference(before.classes, pos.classes)) < before.classes.size()) note("classes", i);
     if ((i = firstDifference(before.shapes, pos.shapes)) < before.shapes.size()) note("shapes", i);
+    if ((i = firstDifference(before.cellInputs, pos.cellInputs)) < before.cellInputs.size()) note("cell inputs", i);
     if ((i = firstDifference(before.emptyMask, pos.emptyMask)) < before.emptyMask.size())
         note("emptyMask", i);
     if (before.stoneCount != pos.stoneCount) d += "stoneCount differs\n";

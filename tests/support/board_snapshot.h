@@ -19,6 +19,7 @@ struct BoardSnapshot {
     std::vector<uint64_t> lineCodes;
     std::vector<ClassPair> classes;
     std::vector<ShapePair> shapes;
+    std::vector<uint32_t> cellInputs;
     std::vector<uint32_t> emptyMask;
     uint32_t stoneCount = 0;
     uint8_t sideToMove = 0;

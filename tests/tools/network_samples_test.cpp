@@ -11,7 +11,7 @@
 #include <string>
 
 #include "board/startup_tables.h"
-#include "search/network.h"
+#include "board/network.h"
 #include "support/random_record.h"
 
 namespace {

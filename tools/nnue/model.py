@@ -1,5 +1,5 @@
 """The evaluation network in floating point for training, its quantisation to
-the integers the engine computes with (search/network.h), and that integer
+the integers the engine computes with (board/network.h), and that integer
 computation again here, as the reference the engine is held to.
 
 A position is given from the side to move's view as, for each of its empty
@@ -35,6 +35,9 @@ ONE = 127
 WEIGHT_ONE = 64
 # The bound a hidden or output weight keeps so that it fits an int8.
 WEIGHT_BOUND = 127 / WEIGHT_ONE
+# The bound of an embedding weight or bias (the engine's
+# NETWORK_EMBEDDING_BOUND, 6553, over ONE).
+EMBEDDING_BOUND = 6553 / ONE
 
 
 class Net(torch.nn.Module):
@@ -60,7 +63,9 @@ class Net(torch.nn.Module):
     def keep_in_bounds(self):
         """After each step: every weight stays where its integer fits."""
         with torch.no_grad():
-            self.embedding.clamp_(-32767 / ONE / 4, 32767 / ONE / 4)
+            # A cell's five terms sum within 16 bits, as the engine adds them.
+            self.embedding.clamp_(-EMBEDDING_BOUND, EMBEDDING_BOUND)
+            self.embedding_bias.clamp_(-EMBEDDING_BOUND, EMBEDDING_BOUND)
             self.hidden.clamp_(-WEIGHT_BOUND, WEIGHT_BOUND)
             self.output.clamp_(-WEIGHT_BOUND, WEIGHT_BOUND)
 
@@ -71,8 +76,8 @@ def quantise(net, units):
     def ints(tensor, scale):
         return np.rint(tensor.detach().numpy().astype(np.float64) * scale).astype(np.int64)
     q = {
-        "embedding": ints(net.embedding, ONE).clip(-32767, 32767).tolist(),
-        "embedding_bias": ints(net.embedding_bias, ONE).clip(-32767, 32767).tolist(),
+        "embedding": ints(net.embedding, ONE).clip(-6553, 6553).tolist(),
+        "embedding_bias": ints(net.embedding_bias, ONE).clip(-6553, 6553).tolist(),
         "hidden": ints(net.hidden, WEIGHT_ONE).clip(-127, 127).tolist(),
         "hidden_bias": ints(net.hidden_bias, ONE * WEIGHT_ONE).tolist(),
         "output": ints(net.output, WEIGHT_ONE).clip(-127, 127).tolist(),

@@ -27,6 +27,9 @@ constexpr uint32_t NETWORK_INPUTS = NETWORK_CODES * NETWORK_CODES;
 constexpr uint32_t NETWORK_EMBEDDING = 32;
 constexpr uint32_t NETWORK_HIDDEN = 32;
 constexpr int32_t NETWORK_CLIP = 127;
+// The largest size of an embedding weight or bias: a cell's five terms
+// then sum within 16 bits, which the vector form adds in.
+constexpr int32_t NETWORK_EMBEDDING_BOUND = 6553;
 constexpr uint32_t NETWORK_ARCHITECTURE = 1;
 
 // How the layers' integers are brought back to the next layer's range, and
