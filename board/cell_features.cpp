@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 NetworkWeights NetworkSets[SHAPE_SET_COUNT];
 bool networkLoaded[SHAPE_SET_COUNT];
 constinit const NetworkWeights* networkX = &NetworkSets[SHAPES_RENJU_BLACK];
 constinit const NetworkWeights* networkO = &NetworkSets[SHAPES_RENJU_WHITE];
 bool networkInUse = false;
 bool networkTracked = false;
+CellFeatureForm moveCellFeaturesForm = moveCellFeaturesPortable;
 
 void refreshNetworkInUse() {
     networkInUse = networkLoaded[networkX - NetworkSets] && networkLoaded[networkO - NetworkSets];
@@ -16,9 +19,11 @@ void refreshNetworkInUse() {
 void cellFeature(const NetworkWeights& w, uint32_t packed, int16_t feature[NETWORK_EMBEDDING]) {
     const int16_t* rows[DIRECTION_COUNT];
     for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) rows[d] = w.embedding[packed >> (8 * d) & 0xff];
+    // In 16 bits, which the bounds of the embedding allow: the compiler
+    // then adds many lanes at once even without the vector form.
     for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) {
-        const int32_t sum = w.embeddingBias[j] + rows[0][j] + rows[1][j] + rows[2][j] + rows[3][j];
-        feature[j] = int16_t(std::clamp(sum, 0, NETWORK_CLIP));
+        const int16_t sum = int16_t(w.embeddingBias[j] + rows[0][j] + rows[1][j] + rows[2][j] + rows[3][j]);
+        feature[j] = std::clamp<int16_t>(sum, 0, NETWORK_CLIP);
     }
 }
 
@@ -35,7 +40,13 @@ void moveView(const NetworkWeights& w, uint16_t* sums, uint32_t was, uint32_t no
 
 }  // namespace
 
-void moveCellFeatures(FeatureSums& sums, uint32_t was, uint32_t now) {
+void moveCellFeaturesPortable(FeatureSums& sums, uint32_t was, uint32_t now) {
     moveView(*networkX, sums[0], was, now);
     moveView(*networkO, sums[1], otherViewInputs(was), otherViewInputs(now));
+}
+
+bool selectCellFeatureForm(bool vector) {
+    const bool avx2 = vector && processorHasAvx2();
+    moveCellFeaturesForm = avx2 ? moveCellFeaturesAvx2 : moveCellFeaturesPortable;
+    return avx2;
 }

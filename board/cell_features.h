@@ -61,5 +61,18 @@ constexpr uint32_t otherViewInputs(uint32_t packed) {
 void cellFeature(const NetworkWeights& weights, uint32_t packed, int16_t feature[NETWORK_EMBEDDING]);
 
 // Moves both views' sums from a cell's old inputs to its new ones (0: none,
-// an occupied cell), with networkX and networkO.
-void moveCellFeatures(FeatureSums& sums, uint32_t was, uint32_t now);
+// an occupied cell), with networkX and networkO: in the form chosen by
+// selectCellFeatureForm.
+using CellFeatureForm = void (*)(FeatureSums& sums, uint32_t was, uint32_t now);
+extern CellFeatureForm moveCellFeaturesForm;
+inline void moveCellFeatures(FeatureSums& sums, uint32_t was, uint32_t now) { moveCellFeaturesForm(sums, was, now); }
+
+// The two forms: portable, and with AVX2 vector instructions (only where
+// the processor has them); both give the same sums, bit for bit.
+void moveCellFeaturesPortable(FeatureSums& sums, uint32_t was, uint32_t now);
+void moveCellFeaturesAvx2(FeatureSums& sums, uint32_t was, uint32_t now);
+
+// Chooses the vector form when the processor has AVX2 and `vector` asks for
+// it, else the portable one; returns whether the vector form was chosen.
+// Called at start-up, before any search (the portable form until then).
+bool selectCellFeatureForm(bool vector);

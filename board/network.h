@@ -30,6 +30,9 @@ constexpr int32_t NETWORK_CLIP = 127;
 // The largest size of an embedding weight or bias: a cell's five terms
 // then sum within 16 bits, which the vector form adds in.
 constexpr int32_t NETWORK_EMBEDDING_BOUND = 6553;
+// The largest size of a hidden or output bias: a neuron's sum then stays
+// within 32 bits.
+constexpr int32_t NETWORK_BIAS_BOUND = 1 << 24;
 constexpr uint32_t NETWORK_ARCHITECTURE = 1;
 
 // How the layers' integers are brought back to the next layer's range, and

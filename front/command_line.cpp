@@ -44,6 +44,8 @@ StartupOptions parseCommandLine(int argc, const char* const* argv) {
             if (i + 1 < argc && options.networkFileCount < StartupOptions::MAX_NETWORK_FILES)
                 options.networkFiles[options.networkFileCount++] = argv[i + 1];
             if (i + 1 < argc) ++i;
+        } else if (is(word, "PORTABLE")) {
+            options.portable = true;
         } else if (is(word, "NOSHAPES")) {
             options.noShapes = true;
         } else if (is(word, "THREADS") || is(word, "MULTIPV")) {

@@ -4,7 +4,8 @@
 // instead of the built-in ones, for experiments; the file's name is kept as
 // written), and NOSHAPES (neither: the evaluation and move order of the
 // threat classes alone, for comparison), and NETWORK files (the evaluation
-// network of a set of cells, for experiments). Unknown words are
+// network of a set of cells, for experiments) and PORTABLE (the portable
+// form of code that has a vector form, for comparison). Unknown words are
 // ignored silently, so an engine started with arguments it does not know
 // still talks the protocol.
 #pragma once
@@ -19,6 +20,7 @@ struct StartupOptions {
     const char* shapeFile = nullptr;  // SHAPES file, or none
     const char* orderFile = nullptr;  // ORDER file, or none
     bool noShapes = false;            // NOSHAPES: no shape values nor order values at all
+    bool portable = false;            // PORTABLE: no vector instructions, for comparison
     // NETWORK files (one per set of cells, each naming its set): the
     // evaluation network of the rules they cover.
     static constexpr int MAX_NETWORK_FILES = 4;

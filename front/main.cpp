@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "board/cell_features.h"
 #include "board/startup_tables.h"
 #include "front/command_line.h"
 #include "front/game_context.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
             sayWithoutGame("ERROR network not read (the evaluation stays as it was): %s", error.c_str());
     }
     settleNetworkUse();
+    const bool vector = selectCellFeatureForm(!options.portable);
     settleShapeUse();
     shapesOnlyWhereUsed = true;
     // Before any game: an engine that cannot search cannot play at all.
@@ -67,9 +69,9 @@ int main(int argc, char** argv) {
         sayWithoutGame("ERROR not enough memory for the search thread");
         return 1;
     }
-    LOG_INFO_RECORD("started: log level %u, threads %lld, multipv %lld, bench %d", options.logLevel,
-                    static_cast<long long>(options.threadCount), static_cast<long long>(options.multiPv),
-                    options.benchmark ? 1 : 0);
+    LOG_INFO_RECORD("started: log level %u, threads %lld, multipv %lld, bench %d, vector form %d",
+                    options.logLevel, static_cast<long long>(options.threadCount),
+                    static_cast<long long>(options.multiPv), options.benchmark ? 1 : 0, vector ? 1 : 0);
 
     // The table comes last: it takes what the system still gives.
     const auto resizeFirstTable = [] {

@@ -83,3 +83,9 @@ bool appendToFile(const char* path, const char* bytes, size_t length);
 
 // The local calendar time of a moment; false when the system cannot convert it.
 bool localCalendarTime(std::time_t moment, std::tm& local);
+
+// --- The processor ------------------------------------------------------------
+
+// Whether the processor running the engine has the AVX2 vector instructions
+// (and the system keeps their registers).
+bool processorHasAvx2();

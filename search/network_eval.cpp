@@ -43,16 +43,22 @@ int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_
 }
 
 int32_t networkHead(const NetworkWeights& w, const uint16_t sums[NETWORK_EMBEDDING]) {
+    // In 32 bits: a neuron's sum is its bias (NETWORK_BIAS_BOUND) and 32
+    // products of at most 127 * 127.
     int32_t pool[NETWORK_EMBEDDING];
     for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j)
-        pool[j] = int32_t(std::clamp<int64_t>(roundedShift(sums[j], w.scales.poolShift), 0, NETWORK_CLIP));
-    int64_t output = w.outputBias;
+        pool[j] = std::min(int32_t(roundedShift(sums[j], w.scales.poolShift)), NETWORK_CLIP);
+    int32_t hidden[NETWORK_HIDDEN];
     for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k) {
-        int64_t sum = w.hiddenBias[k];
+        int32_t sum = w.hiddenBias[k];
         for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sum += int32_t(w.hidden[k][j]) * pool[j];
-        output += int64_t(w.output[k]) * std::clamp<int64_t>(roundedShift(sum, w.scales.hiddenShift), 0, NETWORK_CLIP);
+        hidden[k] = sum;
     }
-    return int32_t((output * w.scales.outputScale) >> 8);
+    int32_t output = w.outputBias;
+    for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k)
+        output += int32_t(w.output[k]) *
+                  int32_t(std::clamp<int64_t>(roundedShift(hidden[k], w.scales.hiddenShift), 0, NETWORK_CLIP));
+    return int32_t((int64_t(output) * w.scales.outputScale) >> 8);
 }
 
 int32_t networkEvaluation(Position& pos) {

@@ -126,6 +126,13 @@ bool parseNetwork(const uint8_t* bytes, size_t count, NetworkWeights& weights, u
         error = said("an embedding weight beyond %llu", NETWORK_EMBEDDING_BOUND);
         return false;
     }
+    // And a neuron's sum within 32 bits.
+    for (int32_t b : read.hiddenBias) inBounds &= b >= -NETWORK_BIAS_BOUND && b <= NETWORK_BIAS_BOUND;
+    inBounds &= read.outputBias >= -NETWORK_BIAS_BOUND && read.outputBias <= NETWORK_BIAS_BOUND;
+    if (!inBounds) {
+        error = said("a bias beyond %llu", NETWORK_BIAS_BOUND);
+        return false;
+    }
     weights = read;
     set = fileSet;
     return true;

@@ -15,7 +15,8 @@
 //
 // A file that is short, long, of another magic, version or architecture,
 // names no set, has scales out of bounds, a checksum that does not match
-// or an embedding weight beyond NETWORK_EMBEDDING_BOUND is refused whole,
+// or a weight beyond its bound (NETWORK_EMBEDDING_BOUND, NETWORK_BIAS_BOUND)
+// is refused whole,
 // and the error says which.
 #pragma once
 

@@ -366,6 +366,9 @@ TEST(SearchE2E, NetworksComeFromFilesOnTheCommandLine) {
     const std::string network = searchWith(both, "", 2);
     ASSERT_NE(network, "no reply");
     EXPECT_NE(network, builtIn);
+    // The portable form of the cells' features searches node for node as the
+    // vector form does (where the processor has one).
+    EXPECT_EQ(searchWith({"NETWORK", "set0.pbnn", "PORTABLE", "NETWORK", "set1.pbnn"}, "", 2), network);
     // Black's set alone does not cover renju, nor do renju's sets freestyle.
     EXPECT_EQ(searchWith({"NETWORK", "set0.pbnn"}, "", 2), builtIn);
     EXPECT_EQ(searchWith(both, "", 0), searchWith({}, "", 0));

@@ -78,6 +78,8 @@ TEST(CommandLine, NetworkWordsTakeAFileEach) {
     EXPECT_FALSE(options.benchmark);
     EXPECT_EQ(options.threadCount, 2);
     EXPECT_EQ(parse({"NETWORK"}).networkFileCount, 0);
+    EXPECT_FALSE(options.portable);
+    EXPECT_TRUE(parse({"portable"}).portable);
 }
 
 }  // namespace

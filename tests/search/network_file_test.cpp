@@ -126,11 +126,21 @@ TEST_F(NetworkFileTest, EachWayAFileCanBeWrongIsRefusedAndChangesNothing) {
         if (bias) beyond.embeddingBias[0] = int16_t(bias);
         cases.push_back({name, formatNetwork(beyond, 1), "an embedding weight beyond 6553"});
     }
+    for (const auto& [name, hidden, output] : {std::tuple{"a hidden bias beyond 2^24", (1 << 24) + 1, 0},
+                                               std::tuple{"an output bias beyond -2^24", 0, -(1 << 24) - 1}}) {
+        static NetworkWeights beyond;
+        beyond = other;
+        if (hidden) beyond.hiddenBias[7] = hidden;
+        if (output) beyond.outputBias = output;
+        cases.push_back({name, formatNetwork(beyond, 1), "a bias beyond 16777216"});
+    }
     {
         static NetworkWeights atBound, read;
         atBound = other;
         atBound.embedding[0][0] = -6553;
         atBound.embeddingBias[31] = 6553;
+        atBound.hiddenBias[0] = -(1 << 24);
+        atBound.outputBias = 1 << 24;
         const std::vector<uint8_t> bytes = formatNetwork(atBound, 0);
         uint32_t set = 9;
         std::string error;

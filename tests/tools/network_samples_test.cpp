@@ -10,8 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "board/startup_tables.h"
 #include "board/network.h"
+#include "board/startup_tables.h"
+#include "search/shape_values.h"
 #include "support/random_record.h"
 
 namespace {
@@ -38,6 +39,7 @@ bool isOwnShape(const ShapeSamples& fit, uint32_t i) {
 
 TEST(NetworkSamples, EveryQuietPositionWithItsLabelsSetAndTheShapesItsCellsMake) {
     buildClassTable();
+    clearShapeValues();  // the evaluation the samples carry is then the fit's base
     for (const char* rule : {"2", "0", "1"}) {
         SCOPED_TRACE(std::string("rule ") + rule);
         const std::string record = randomRecord(11, 30, rule);
@@ -67,6 +69,7 @@ TEST(NetworkSamples, EveryQuietPositionWithItsLabelsSetAndTheShapesItsCellsMake)
             const uint32_t cells = read.u16();
             EXPECT_EQ(read.f32(), s.result);
             EXPECT_EQ(read.f32(), s.searched);
+            EXPECT_EQ(read.f32(), s.base);  // no shape values in the test: the whole evaluation
             // The own shapes the cells' inputs make, counted as the fit
             // counts them (a shape above nothing, the own view's entries).
             std::map<uint32_t, int> made;

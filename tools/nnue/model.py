@@ -38,6 +38,9 @@ WEIGHT_BOUND = 127 / WEIGHT_ONE
 # The bound of an embedding weight or bias (the engine's
 # NETWORK_EMBEDDING_BOUND, 6553, over ONE).
 EMBEDDING_BOUND = 6553 / ONE
+# The bound of a hidden or output bias (NETWORK_BIAS_BOUND): the engine's
+# sums then stay within 32 bits.
+BIAS_BOUND = 1 << 24
 
 
 class Net(torch.nn.Module):
@@ -79,9 +82,9 @@ def quantise(net, units):
         "embedding": ints(net.embedding, ONE).clip(-6553, 6553).tolist(),
         "embedding_bias": ints(net.embedding_bias, ONE).clip(-6553, 6553).tolist(),
         "hidden": ints(net.hidden, WEIGHT_ONE).clip(-127, 127).tolist(),
-        "hidden_bias": ints(net.hidden_bias, ONE * WEIGHT_ONE).tolist(),
+        "hidden_bias": ints(net.hidden_bias, ONE * WEIGHT_ONE).clip(-BIAS_BOUND, BIAS_BOUND).tolist(),
         "output": ints(net.output, WEIGHT_ONE).clip(-127, 127).tolist(),
-        "output_bias": int(ints(net.output_bias, ONE * WEIGHT_ONE)),
+        "output_bias": int(ints(net.output_bias, ONE * WEIGHT_ONE).clip(-BIAS_BOUND, BIAS_BOUND)),
     }
     output_scale = int(round(units * 256 / (ONE * WEIGHT_ONE)))
     return q, (POOL_SHIFT, HIDDEN_SHIFT, max(1, min(65535, output_scale)))

@@ -26,7 +26,8 @@ def synthetic(count, seed):
         cells = [[rng.randrange(5) * 16 + rng.randrange(5) for _ in range(4)] for _ in range(rng.randint(5, 30))]
         with torch.no_grad():
             logit = float(teacher(torch.tensor([cells]), torch.ones(1, len(cells))))
-        out.append((n % 2 + 2, int(n % 10 == 0 or n % 10 == 1), float(rng.choice([0, 0.5, 1])), 4000 * logit, cells))
+        out.append((n % 2 + 2, int(n % 10 == 0 or n % 10 == 1), float(rng.choice([0, 0.5, 1])), 500 * logit,
+                    float(rng.randint(-400, 400)), cells))
     return out
 
 
@@ -42,14 +43,15 @@ class TrainTest(unittest.TestCase):
         standard = [s for s in self.samples if s[0] == 3]
         read = data.read(self.path, 3)
         self.assertEqual(len(read), len(standard))
-        width = max(len(s[4]) for s in standard)
+        width = max(len(s[5]) for s in standard)
         self.assertEqual(tuple(read.indices.shape), (len(standard), width, 4))
         for n in (0, 7, len(standard) - 1):
-            cells = standard[n][4]
+            cells = standard[n][5]
             self.assertEqual(read.indices[n, :len(cells)].tolist(), cells)
             self.assertEqual(read.mask[n].tolist(), [1.0] * len(cells) + [0.0] * (width - len(cells)))
             self.assertEqual(bool(read.held_out[n]), bool(standard[n][1]))
             self.assertEqual(float(read.result[n]), standard[n][2])
+            self.assertEqual(float(read.evaluated[n]), standard[n][4])
         labels = read.labels(4000, 0.25)
         self.assertAlmostEqual(float(labels[0]), 0.25 * standard[0][2] + 0.75 * float(torch.sigmoid(
             torch.tensor(standard[0][3] / 4000))), places=5)
@@ -63,7 +65,8 @@ class TrainTest(unittest.TestCase):
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
             train.main(["--samples", self.path, "--set", "3", "--epochs", "3", "--out", out])
-        self.assertEqual(printed.getvalue().count("held-out loss"), 4)  # the mean's, then each epoch's
+        # The mean's, the engine's evaluation's, then each epoch's.
+        self.assertEqual(printed.getvalue().count("held-out loss"), 5)
         with open(out, "rb") as f:
             _, set_index, scales = netfile.from_bytes(f.read())
         self.assertEqual(set_index, 3)

@@ -7,7 +7,8 @@
 
 The samples of games whose index ends in 0 are held out: after each epoch
 it prints their loss (cross-entropy against the labels), beside the loss of
-always saying the labels' mean; at the end, how far the integer network is
+always saying the labels' mean and that of the engine's evaluation (at the
+scale that fits the training samples best); at the end, how far the integer network is
 from the floating-point one on held-out positions. The labels blend the
 game's result (--result-share) with the search's score as a win chance,
 --units of the evaluation to a logit, which the export keeps: the engine's
@@ -35,7 +36,7 @@ def main(argv=None):
     parser.add_argument("--rate", type=float, default=0.005)
     parser.add_argument("--batch", type=int, default=256)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--units", type=float, default=4000)
+    parser.add_argument("--units", type=float, default=500)
     parser.add_argument("--result-share", type=float, default=0.0)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--out", required=True)
@@ -56,6 +57,16 @@ def main(argv=None):
     mean = train_set[2].mean()
     constant = float(torch.nn.functional.binary_cross_entropy(mean.expand_as(valid_set[2]), valid_set[2]))
     print(f"held-out loss of the labels' mean: {constant:.5f}", flush=True)
+    # The engine's evaluation as it plays, at the scale that fits the
+    # training labels best: what the network has to beat.
+    evaluated_train, evaluated_valid = samples.evaluated[~held], samples.evaluated[held]
+    def evaluation_loss(evaluated, wanted, scale):
+        chance = torch.sigmoid(evaluated * scale / args.units).clamp(1e-6, 1 - 1e-6)
+        return float(torch.nn.functional.binary_cross_entropy(chance, wanted))
+    scale = min((0.1 * k for k in range(1, 41)),
+                key=lambda scale: evaluation_loss(evaluated_train, train_set[2], scale))
+    print(f"held-out loss of the engine's evaluation (times {scale:.1f}): "
+          f"{evaluation_loss(evaluated_valid, valid_set[2], scale):.5f}", flush=True)
     net = model.Net(seed=args.seed)
     model.train(net, train_set, valid_set, args.epochs, rate=args.rate, batch=args.batch, seed=args.seed,
                 report=lambda epoch, loss: print(f"epoch {epoch + 1}: held-out loss {loss:.5f} "

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "search/evaluate.h"
 #include "search/network_eval.h"
+#include "search/tunables.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ void writeNetworkSamples(std::istream& record, uint32_t boardSize, std::ostream&
         out.write(head, 4);
         putF32(out, float(q.result));
         putF32(out, float(q.searched));
+        putF32(out, float(evaluateFeatures(q.features, EVAL_WEIGHTS)));
         out.write(reinterpret_cast<const char*>(inputs), std::streamsize(cells * DIRECTION_COUNT));
     });
 }

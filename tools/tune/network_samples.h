@@ -8,6 +8,9 @@
 //     u16 cells    the number of empty cells
 //     f32 result   of the game for the side to move: 1 won, 0.5 drawn, 0 lost
 //     f32 searched the search's score of the move played, evaluation units
+//     f32 evaluated the engine's evaluation of the position (with the shape
+//                  values in use: the writer puts the built-in ones in), for
+//                  the trainer to weigh the network against
 //     cells x 4 u8 each empty cell's direction inputs, the side to move's
 //                  view (networkInputs), cells column by column
 #pragma once
@@ -18,7 +21,7 @@
 
 #include "tools/tune/shape_fit.h"
 
-constexpr uint32_t NETWORK_SAMPLES_VERSION = 1;
+constexpr uint32_t NETWORK_SAMPLES_VERSION = 2;
 
 // The magic and version that begin a samples file.
 void writeNetworkSamplesHeader(std::ostream& out);

@@ -227,6 +227,10 @@ int main(int argc, char** argv) {
     buildClassTable();
     if (!samplesOut.empty()) {
         if (policy || shapes.on) usage("--network-samples is not a fit");
+        // The samples carry the engine's evaluation as it plays: with its
+        // built-in shape values.
+        if (!useBuiltInShapeValues()) usage("the built-in shape values do not read");
+        settleShapeUse();
         return writeSamples(options.boardSize, records, samplesOut);
     }
     if (policy) {
