@@ -49,6 +49,12 @@ int32_t evaluateFeatures(const EvalFeatures& f, const EvalWeights& w) {
 }
 
 int32_t evaluate(Position& pos) {
-    if (networkInUse) return networkEvaluation(pos);
-    return evaluateFeatures(evalFeatures(pos), EVAL_WEIGHTS);
+    const int32_t classes = evaluateFeatures(evalFeatures(pos), EVAL_WEIGHTS);
+    if (networkInUse) {
+        const StateRecord& r = *pos.current;
+        const bool xToMove = pos.sideToMove == 1;
+        if (quietClasses(xToMove ? r.classCountX : r.classCountO, xToMove ? r.classCountO : r.classCountX))
+            return std::clamp(classes + networkCorrection(pos), -EVAL_LIMIT, EVAL_LIMIT);
+    }
+    return classes;
 }

@@ -61,7 +61,7 @@ int32_t networkHead(const NetworkWeights& w, const uint16_t sums[NETWORK_EMBEDDI
     return int32_t((int64_t(output) * w.scales.outputScale) >> 8);
 }
 
-int32_t networkEvaluation(Position& pos) {
+int32_t networkCorrection(Position& pos) {
     syncShapes(pos);
     const bool xToMove = pos.sideToMove == 1;
     const int32_t value =

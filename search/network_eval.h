@@ -26,7 +26,7 @@ int32_t networkValue(const NetworkWeights& weights, const uint8_t (*inputs)[DIRE
 // board/cell_features.h): the layers after the pool.
 int32_t networkHead(const NetworkWeights& weights, const uint16_t sums[NETWORK_EMBEDDING]);
 
-// The evaluation by the network of the side to move's view, from the sums
-// the position keeps (brought up to date first: syncShapes), held within
-// EVAL_LIMIT. Only while networkInUse.
-int32_t networkEvaluation(Position& pos);
+// The network's correction of the evaluation, for the side to move's view,
+// from the sums the position keeps (brought up to date first: syncShapes),
+// held within EVAL_LIMIT. Only while networkInUse.
+int32_t networkCorrection(Position& pos);

@@ -22,6 +22,7 @@
 #include "board/startup_tables.h"
 #include "search/evaluate.h"
 #include "search/network_file.h"
+#include "search/tunables.h"
 #include "support/board_drawing.h"
 
 namespace {
@@ -169,20 +170,20 @@ TEST(NetworkEval, TheBoardsSumsGiveTheValueFromScratchThroughoutAGame) {
                 const MoveWord trial = randomCell();
                 makeMove(*pos, trial);
                 ++checked;
-                differing += evaluate(*pos) != fromScratch();
+                differing += networkCorrection(*pos) != fromScratch();
                 unmakeMove(*pos, trial);
             }
             if (rng() % 5 == 0) {
                 makeNullMove(*pos);
                 ++checked;
-                differing += evaluate(*pos) != fromScratch();
+                differing += networkCorrection(*pos) != fromScratch();
                 unmakeNullMove(*pos);
             }
             const MoveWord m = randomCell();
             makeMove(*pos, m);
             played.push_back(m);
             if (rng() % 3 == 0) {
-                const int32_t value = evaluate(*pos);
+                const int32_t value = networkCorrection(*pos);
                 values.insert(value);
                 ++checked;
                 differing += value != fromScratch();
@@ -193,14 +194,55 @@ TEST(NetworkEval, TheBoardsSumsGiveTheValueFromScratchThroughoutAGame) {
             played.pop_back();
             if (rng() % 3 == 0) {
                 ++checked;
-                differing += evaluate(*pos) != fromScratch();
+                differing += networkCorrection(*pos) != fromScratch();
             }
         }
-        EXPECT_EQ(evaluate(*pos), fromScratch());
+        EXPECT_EQ(networkCorrection(*pos), fromScratch());
     }
     EXPECT_EQ(differing, 0) << "of " << checked;
     EXPECT_GT(checked, 150);
     EXPECT_GT(values.size(), 30u);  // the network sees the stones
+}
+
+// The network corrects the evaluation of quiet positions only: where the
+// side to move has a four-three (or an open four, or a five to make), or
+// the other side a five to make, the threat classes judge alone, as without
+// a network.
+TEST(NetworkEval, TheNetworkJudgesQuietPositionsAndTheClassesTheRest) {
+    buildClassTable();
+    auto pos = std::make_unique_for_overwrite<Position>();
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> rows;
+        bool xToMove;
+        bool quiet;
+    };
+    const std::vector<Case> cases = {
+        {"an open two each", {"", "", "", "", "", "....XX", "", "....OO"}, true, true},
+        {"a four-three for the side to move", {"", "", "", "", "....X", "....X", "....X..", ".....XX"}, true, false},
+        {"the same for the other side", {"", "", "", "", "....X", "....X", "....X..", ".....XX"}, false, true},
+        {"an open four to make", {"", "", "", "", "", "...XXX"}, true, false},
+        {"a five for the other side to make", {"", "", "", "", "", "...XXXX"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withNetwork : {false, true}) {
+            std::unique_ptr<NetworksInUse> networks;
+            if (withNetwork) networks = std::make_unique<NetworksInUse>();
+            reset(*pos, 15);
+            setupFromPicture(*pos, pictureFromRows(c.rows, 15), COLOUR_X, RULE_FREESTYLE);
+            if (!c.xToMove) makeNullMove(*pos);
+            const int32_t classical = evaluateFeatures(evalFeatures(*pos), EVAL_WEIGHTS);
+            if (!withNetwork) {
+                EXPECT_EQ(evaluate(*pos), classical);
+            } else {
+                const int32_t correction = networkCorrection(*pos);
+                ASSERT_NE(correction, 0);
+                EXPECT_EQ(evaluate(*pos), c.quiet ? classical + correction : classical);
+            }
+            if (!c.xToMove) unmakeNullMove(*pos);
+        }
+    }
 }
 
 }  // namespace

@@ -112,26 +112,52 @@ def integer_value(q, scales, cells):
     return (output * output_scale) >> 8
 
 
+def integer_values(q, scales, indices, mask, chunk=500):
+    """integer_value of many positions at once (indices [N, cells, 4], mask
+    [N, cells]), in torch's 64-bit integers, a chunk of positions at a time."""
+    pool_shift, hidden_shift, output_scale = scales
+    embedding = torch.tensor(q["embedding"], dtype=torch.int64)
+    embedding_bias = torch.tensor(q["embedding_bias"], dtype=torch.int64)
+    hidden_weights = torch.tensor(q["hidden"], dtype=torch.int64)
+    hidden_bias = torch.tensor(q["hidden_bias"], dtype=torch.int64)
+    output_weights = torch.tensor(q["output"], dtype=torch.int64)
+    values = []
+    for start in range(0, indices.shape[0], chunk):
+        cells = (embedding[indices[start:start + chunk].long()].sum(dim=2) + embedding_bias).clamp(0, ONE)
+        total = (cells * mask[start:start + chunk].to(torch.int64).unsqueeze(2)).sum(dim=1)
+        pool = rounded_shift(total, pool_shift).clamp(0, ONE)
+        hidden = rounded_shift(pool @ hidden_weights.T + hidden_bias, hidden_shift).clamp(0, ONE)
+        output = hidden @ output_weights + q["output_bias"]
+        values.append((output * output_scale) >> 8)
+    return torch.cat(values)
+
+
 def train(net, train_set, valid_set, epochs, rate=0.01, batch=256, seed=1, report=None):
     """Adam on the cross-entropy of the labels (win chances) against the
     logits; returns the validation loss after each epoch. A set is
-    (indices, mask, labels) tensors."""
+    (indices, mask, labels) tensors, and may add a fourth, logits the
+    network's are added to (a correction of another evaluation's)."""
     torch.manual_seed(seed)
     optimiser = torch.optim.Adam(net.parameters(), lr=rate)
     loss_of = torch.nn.BCEWithLogitsLoss()
     losses = []
     count = train_set[0].shape[0]
+
+    def logits(sets, chosen=slice(None)):
+        out = net(sets[0][chosen], sets[1][chosen])
+        return out + sets[3][chosen] if len(sets) > 3 else out
+
     for epoch in range(epochs):
         order = torch.randperm(count)
         for start in range(0, count, batch):
             chosen = order[start:start + batch]
             optimiser.zero_grad()
-            loss = loss_of(net(train_set[0][chosen], train_set[1][chosen]), train_set[2][chosen])
+            loss = loss_of(logits(train_set, chosen), train_set[2][chosen])
             loss.backward()
             optimiser.step()
             net.keep_in_bounds()
         with torch.no_grad():
-            losses.append(float(loss_of(net(valid_set[0], valid_set[1]), valid_set[2])))
+            losses.append(float(loss_of(logits(valid_set), valid_set[2])))
         if report:
             report(epoch, losses[-1])
     return losses

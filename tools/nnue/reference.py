@@ -30,6 +30,11 @@ def write(stem, seed):
         net.embedding.mul_(4)
         net.hidden.mul_(2)
         net.output.mul_(3)
+        # And biases, which a network starts without, drawn from the seed:
+        # the engine must add every one of them.
+        generator = torch.Generator().manual_seed(seed + 1)
+        net.hidden_bias.copy_(torch.randn(model.HIDDEN, generator=generator) * 0.3)
+        net.output_bias.copy_(torch.randn((), generator=generator) * 0.5)
         net.keep_in_bounds()
     q, scales = model.quantise(net, UNITS)
     with open(stem + ".pbnn", "wb") as out:

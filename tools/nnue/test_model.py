@@ -79,6 +79,11 @@ class ModelTest(unittest.TestCase):
         # up to a tenth of a logit (0.075 the worst seen here), the rounding
         # of the weights themselves far less.
         self.assertLess(worst, 0.1 * units, worst)
+        # The batched integer computation gives the same values.
+        batched = model.integer_values(q, scales, indices, mask, chunk=64)
+        for n in range(200):
+            used = int(mask[n].sum())
+            self.assertEqual(int(batched[n]), model.integer_value(q, scales, indices[n, :used].tolist()))
         # Scaled by units, not by a constant: twice the units, twice the value.
         q2, scales2 = model.quantise(net, 2 * units)
         self.assertEqual(scales2[2], 2 * scales[2])

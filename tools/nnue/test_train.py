@@ -65,12 +65,21 @@ class TrainTest(unittest.TestCase):
         printed = io.StringIO()
         with contextlib.redirect_stdout(printed):
             train.main(["--samples", self.path, "--set", "3", "--epochs", "3", "--out", out])
-        # The mean's, the engine's evaluation's, then each epoch's.
-        self.assertEqual(printed.getvalue().count("held-out loss"), 5)
+        # The mean's, the evaluation's, each epoch's, after the lean is taken
+        # out, the integer network's.
+        self.assertEqual(printed.getvalue().count("held-out loss"), 7)
         with open(out, "rb") as f:
-            _, set_index, scales = netfile.from_bytes(f.read())
+            q, set_index, scales = netfile.from_bytes(f.read())
         self.assertEqual(set_index, 3)
         self.assertEqual(scales[:2], (model.POOL_SHIFT, model.HIDDEN_SHIFT))
+        # The correction leaves the evaluation's lean as it was: over the
+        # training positions its mean is 0 (but for the integers' rounding),
+        # though the teacher's scores lean one way.
+        read = data.read(self.path, 3)
+        training = ~read.held_out
+        values = model.integer_values(q, scales, read.indices[training], read.mask[training])
+        self.assertLess(abs(float(values.to(torch.float64).mean())), 5)
+        self.assertGreater(float(values.abs().to(torch.float64).mean()), 8)
 
 
 if __name__ == "__main__":

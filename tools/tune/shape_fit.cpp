@@ -52,10 +52,7 @@ GameRule ruleOf(const std::string& field) {
     return field == "0" ? RULE_FREESTYLE : field == "1" ? RULE_STANDARD : RULE_RENJU;
 }
 
-bool quiet(const EvalFeatures& f) {
-    // Indices into the classes 2 .. 9: 5 four-three, 6 open four, 7 five point.
-    return f.own[7] == 0 && f.opponent[7] == 0 && f.own[6] == 0 && f.own[5] == 0;
-}
+bool quiet(const EvalFeatures& f) { return quietFeatures(f); }
 
 // The set of a colour's cells under the variant in use.
 uint32_t setOf(const ShapeValues* values) { return uint32_t(values - ShapeValueSets); }

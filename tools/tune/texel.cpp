@@ -36,10 +36,7 @@ bool parseMoves(const std::string& text, uint32_t boardSize, std::vector<std::pa
     return true;
 }
 
-bool quiet(const EvalFeatures& f) {
-    // Indices into the classes 2 .. 9: 5 four-three, 6 open four, 7 five point.
-    return f.own[7] == 0 && f.opponent[7] == 0 && f.own[6] == 0 && f.own[5] == 0;
-}
+bool quiet(const EvalFeatures& f) { return quietFeatures(f); }
 
 }  // namespace
 
