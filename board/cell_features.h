@@ -25,8 +25,9 @@ extern bool networkLoaded[SHAPE_SET_COUNT];
 // (X's view is its own network: renju black's when X is black).
 extern const NetworkWeights* networkX;
 extern const NetworkWeights* networkO;
-// Whether both views of the variant in use have a network: the evaluation
-// is the network's then. Refreshed with the variant.
+// Whether both views of the variant in use have a network: the network
+// then corrects the evaluation of quiet positions. Refreshed with the
+// variant.
 extern bool networkInUse;
 void refreshNetworkInUse();
 // Whether the board keeps the feature sums (some set has a network): set

@@ -338,7 +338,7 @@ TEST(SearchE2E, RulesWithoutValuesSearchAsWithoutShapes) {
 }
 
 // NETWORK files on the command line give the rules they cover (renju: both
-// black's and white's sets) the network's evaluation: at a fixed node count
+// black's and white's sets) the network's correction: at a fixed node count
 // the score differs from the built-in evaluation's, and a rule they do not
 // cover searches as without them. A file that does not read gets an ERROR
 // line at start, and the engine plays on as without it.
