@@ -481,8 +481,9 @@ std::vector<MoveWord> setupFromPicture(Position& pos, std::string_view text, uin
 }
 
 // The shape values and networks change with the variant: the current
-// record's sums are counted again with the new ones (a board with stones whose codes belong
-// to the old variant is put again by the caller, which counts them anew).
+// record's sums are counted again with the new ones (a board with stones
+// whose codes belong to the old variant is put again by the caller, which
+// counts them anew).
 void selectRuleTables(Position& pos, uint32_t colour) {
     pos.blackColour = colour;
     syncShapes(pos);  // the recount reads the slots' shape codes

@@ -5,9 +5,9 @@
 // and neighbourhood of the stones. Every change goes through makeMove,
 // unmakeMove, makeNullMove, unmakeNullMove and makeVirtualMove, and every
 // push can be taken back exactly: cells, line codes, slots, class pairs,
-// shapes, stone count and side to move return bit for bit, and the current
-// record is the one it was before, untouched (but for the lists a sync keeps
-// in it: STATE_KEPT_BYTES).
+// shapes, network inputs, stone count and side to move return bit for bit,
+// and the current record is the one it was before, untouched (but for the
+// lists a sync keeps in it: STATE_KEPT_BYTES).
 //
 // A Position is several MiB: keep it in static storage or on the heap, never
 // on the stack. It belongs to one thread. It checks nothing: callers play

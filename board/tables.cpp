@@ -34,8 +34,8 @@ const uint64_t* patternTableOBlack() { return pebblonPatternTableRenjuOBlack; }
 
 namespace {
 
-// The shape values and networks of X's and O's cells follow the variant: X's codes are
-// black's under the X-black renju table.
+// The shape values and networks of X's and O's cells follow the variant:
+// X's codes are black's under the X-black renju table.
 void selectShapeValues() {
     ShapeSet x = SHAPES_RENJU_BLACK, o = SHAPES_RENJU_WHITE;
     if (patternTable == pebblonPatternTableRenjuOBlack) {

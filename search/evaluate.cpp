@@ -49,12 +49,8 @@ int32_t evaluateFeatures(const EvalFeatures& f, const EvalWeights& w) {
 }
 
 int32_t evaluate(Position& pos) {
-    const int32_t classes = evaluateFeatures(evalFeatures(pos), EVAL_WEIGHTS);
-    if (networkInUse) {
-        const StateRecord& r = *pos.current;
-        const bool xToMove = pos.sideToMove == 1;
-        if (quietClasses(xToMove ? r.classCountX : r.classCountO, xToMove ? r.classCountO : r.classCountX))
-            return std::clamp(classes + networkCorrection(pos), -EVAL_LIMIT, EVAL_LIMIT);
-    }
-    return classes;
+    const EvalFeatures f = evalFeatures(pos);
+    const int32_t classes = evaluateFeatures(f, EVAL_WEIGHTS);
+    if (!networkInUse || !quietFeatures(f)) return classes;
+    return std::clamp(classes + networkCorrection(pos), -EVAL_LIMIT, EVAL_LIMIT);
 }

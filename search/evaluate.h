@@ -51,18 +51,13 @@ int32_t evaluateFeatures(const EvalFeatures& f, const EvalWeights& w);
 // Whether a position is quiet: the side to move has no cell that makes
 // five, an open four or a four-three, nor the other side one that makes
 // five. The fits and the network learn on quiet positions alone, and the
-// network evaluates only those; the threat classes judge the others.
-inline bool quietClasses(const uint16_t* mine, const uint16_t* theirs) {
-    return mine[CLASS_FIVE] == 0 && theirs[CLASS_FIVE] == 0 && mine[CLASS_OPEN_FOUR] == 0 &&
-           mine[CLASS_FOUR_THREE] == 0;
-}
-// The same, of the features (whose counts start at class 2).
+// network corrects only those; the threat classes judge the others alone.
 inline bool quietFeatures(const EvalFeatures& f) {
     constexpr int first = CLASS_CLOSED_THREES;
     return f.own[CLASS_FIVE - first] == 0 && f.opponent[CLASS_FIVE - first] == 0 &&
            f.own[CLASS_OPEN_FOUR - first] == 0 && f.own[CLASS_FOUR_THREE - first] == 0;
 }
 
-// The network's evaluation where a network is in use and the position is
-// quiet, else the weighted sum of the features.
+// The weighted sum of the features, corrected by the network where one is
+// in use and the position is quiet.
 int32_t evaluate(Position& pos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/cell_features.h"
 #include "search/evaluate.h"
 
 namespace {
@@ -30,15 +31,14 @@ uint32_t networkInputs(const Position& pos, uint32_t colour, uint8_t (*inputs)[D
 }
 
 int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_COUNT], uint32_t count) {
-    int32_t total[NETWORK_EMBEDDING] = {};
-    for (uint32_t c = 0; c < count; ++c)
-        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) {
-            int32_t sum = w.embeddingBias[j];
-            for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) sum += w.embedding[inputs[c][d]][j];
-            total[j] += std::clamp(sum, 0, NETWORK_CLIP);
-        }
-    uint16_t sums[NETWORK_EMBEDDING];
-    for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sums[j] = uint16_t(total[j]);
+    uint16_t sums[NETWORK_EMBEDDING] = {};
+    for (uint32_t c = 0; c < count; ++c) {
+        uint32_t packed = 0;
+        for (uint32_t d = 0; d < DIRECTION_COUNT; ++d) packed |= uint32_t(inputs[c][d]) << (8 * d);
+        int16_t feature[NETWORK_EMBEDDING];
+        cellFeature(w, packed, feature);
+        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sums[j] = uint16_t(sums[j] + feature[j]);
+    }
     return networkHead(w, sums);
 }
 

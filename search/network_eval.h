@@ -1,6 +1,6 @@
-// The evaluation network's value (board/network.h) computed from scratch,
-// in the integers the trainer's reference computes (tools/nnue/model.py),
-// bit for bit: the portable form, which a vector form must equal.
+// The evaluation network's value (board/network.h): from scratch, in the
+// integers the trainer's reference computes (tools/nnue/model.py), bit for
+// bit, and from the feature sums the position keeps.
 //
 // A position's inputs are, for each empty cell of the board, its four
 // directions' pairs of shape codes, the side to move's first. They are read

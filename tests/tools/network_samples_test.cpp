@@ -21,8 +21,15 @@ struct Read {
     const std::string& bytes;
     size_t at = 0;
     uint32_t u8() { return uint8_t(bytes.at(at++)); }
-    uint32_t u16() { return u8() | u8() << 8; }
-    uint32_t u32() { return u16() | u16() << 16; }
+    // The low part first: the operands of | may be read in either order.
+    uint32_t u16() {
+        const uint32_t low = u8();
+        return low | u8() << 8;
+    }
+    uint32_t u32() {
+        const uint32_t low = u16();
+        return low | u16() << 16;
+    }
     float f32() {
         const uint32_t bits = u32();
         float value;
