@@ -11,6 +11,7 @@ constinit const NetworkWeights* networkO = &NetworkSets[SHAPES_RENJU_WHITE];
 bool networkInUse = false;
 bool networkTracked = false;
 CellFeatureForm moveCellFeaturesForm = moveCellFeaturesPortable;
+HiddenLayerForm hiddenLayerForm = hiddenLayerPortable;
 
 void refreshNetworkInUse() {
     networkInUse = networkLoaded[networkX - NetworkSets] && networkLoaded[networkO - NetworkSets];
@@ -45,8 +46,18 @@ void moveCellFeaturesPortable(FeatureSums& sums, uint32_t was, uint32_t now) {
     moveView(*networkO, sums[1], otherViewInputs(was), otherViewInputs(now));
 }
 
-bool selectCellFeatureForm(bool vector) {
+void hiddenLayerPortable(const NetworkWeights& w, const uint8_t pool[NETWORK_EMBEDDING],
+                         int32_t hidden[NETWORK_HIDDEN]) {
+    for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k) {
+        int32_t sum = w.hiddenBias[k];
+        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sum += int32_t(w.hidden[k][j]) * pool[j];
+        hidden[k] = sum;
+    }
+}
+
+bool selectNetworkForms(bool vector) {
     const bool avx2 = vector && processorHasAvx2();
     moveCellFeaturesForm = avx2 ? moveCellFeaturesAvx2 : moveCellFeaturesPortable;
+    hiddenLayerForm = avx2 ? hiddenLayerAvx2 : hiddenLayerPortable;
     return avx2;
 }

@@ -63,7 +63,7 @@ void cellFeature(const NetworkWeights& weights, uint32_t packed, int16_t feature
 
 // Moves both views' sums from a cell's old inputs to its new ones (0: none,
 // an occupied cell), with networkX and networkO: in the form chosen by
-// selectCellFeatureForm.
+// selectNetworkForms.
 using CellFeatureForm = void (*)(FeatureSums& sums, uint32_t was, uint32_t now);
 extern CellFeatureForm moveCellFeaturesForm;
 inline void moveCellFeatures(FeatureSums& sums, uint32_t was, uint32_t now) { moveCellFeaturesForm(sums, was, now); }
@@ -73,7 +73,20 @@ inline void moveCellFeatures(FeatureSums& sums, uint32_t was, uint32_t now) { mo
 void moveCellFeaturesPortable(FeatureSums& sums, uint32_t was, uint32_t now);
 void moveCellFeaturesAvx2(FeatureSums& sums, uint32_t was, uint32_t now);
 
-// Chooses the vector form when the processor has AVX2 and `vector` asks for
-// it, else the portable one; returns whether the vector form was chosen.
-// Called at start-up, before any search (the portable form until then).
-bool selectCellFeatureForm(bool vector);
+// The network's hidden layer before its shift, which the evaluation computes
+// from the pooled sums: each neuron's bias plus its weights times the pool
+// (each 0 ... NETWORK_CLIP), in 32 bits (the bias bound keeps it there). In
+// the form chosen by selectNetworkForms; both forms give the same sums.
+using HiddenLayerForm = void (*)(const NetworkWeights& weights, const uint8_t pool[NETWORK_EMBEDDING],
+                                 int32_t hidden[NETWORK_HIDDEN]);
+extern HiddenLayerForm hiddenLayerForm;
+void hiddenLayerPortable(const NetworkWeights& weights, const uint8_t pool[NETWORK_EMBEDDING],
+                         int32_t hidden[NETWORK_HIDDEN]);
+void hiddenLayerAvx2(const NetworkWeights& weights, const uint8_t pool[NETWORK_EMBEDDING],
+                     int32_t hidden[NETWORK_HIDDEN]);
+
+// Chooses the vector forms when the processor has AVX2 and `vector` asks for
+// them, else the portable ones; returns whether the vector forms were
+// chosen. Called at start-up, before any search (the portable forms until
+// then).
+bool selectNetworkForms(bool vector);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             sayWithoutGame("ERROR network not read (the evaluation stays as it was): %s", error.c_str());
     }
     settleNetworkUse();
-    const bool vector = selectCellFeatureForm(!options.portable);
+    const bool vector = selectNetworkForms(!options.portable);
     settleShapeUse();
     shapesOnlyWhereUsed = true;
     // Before any game: an engine that cannot search cannot play at all.

@@ -45,15 +45,11 @@ int32_t networkValue(const NetworkWeights& w, const uint8_t (*inputs)[DIRECTION_
 int32_t networkHead(const NetworkWeights& w, const uint16_t sums[NETWORK_EMBEDDING]) {
     // In 32 bits: a neuron's sum is its bias (NETWORK_BIAS_BOUND) and 32
     // products of at most 127 * 127.
-    int32_t pool[NETWORK_EMBEDDING];
+    alignas(32) uint8_t pool[NETWORK_EMBEDDING];
     for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j)
-        pool[j] = std::min(int32_t(roundedShift(sums[j], w.scales.poolShift)), NETWORK_CLIP);
-    int32_t hidden[NETWORK_HIDDEN];
-    for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k) {
-        int32_t sum = w.hiddenBias[k];
-        for (uint32_t j = 0; j < NETWORK_EMBEDDING; ++j) sum += int32_t(w.hidden[k][j]) * pool[j];
-        hidden[k] = sum;
-    }
+        pool[j] = uint8_t(std::min(int32_t(roundedShift(sums[j], w.scales.poolShift)), NETWORK_CLIP));
+    alignas(32) int32_t hidden[NETWORK_HIDDEN];
+    hiddenLayerForm(w, pool, hidden);
     int32_t output = w.outputBias;
     for (uint32_t k = 0; k < NETWORK_HIDDEN; ++k)
         output += int32_t(w.output[k]) *
