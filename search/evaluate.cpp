@@ -52,5 +52,5 @@ int32_t evaluate(Position& pos) {
     const EvalFeatures f = evalFeatures(pos);
     const int32_t classes = evaluateFeatures(f, EVAL_WEIGHTS);
     if (!networkInUse || !quietFeatures(f)) return classes;
-    return std::clamp(classes + networkCorrection(pos), -EVAL_LIMIT, EVAL_LIMIT);
+    return std::clamp(classes + NETWORK_SHARE * networkCorrection(pos) / 16, -EVAL_LIMIT, EVAL_LIMIT);
 }

@@ -58,6 +58,6 @@ inline bool quietFeatures(const EvalFeatures& f) {
            f.own[CLASS_OPEN_FOUR - first] == 0 && f.own[CLASS_FOUR_THREE - first] == 0;
 }
 
-// The weighted sum of the features, corrected by the network where one is
-// in use and the position is quiet.
+// The weighted sum of the features, corrected by the network (at
+// NETWORK_SHARE sixteenths) where one is in use and the position is quiet.
 int32_t evaluate(Position& pos);

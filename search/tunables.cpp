@@ -11,6 +11,7 @@
 EvalWeights EVAL_WEIGHTS = DEFAULT_EVAL_WEIGHTS;
 SearchMargins SEARCH_MARGINS = DEFAULT_SEARCH_MARGINS;
 int32_t SHAPE_SHARE = DEFAULT_SHAPE_SHARE;
+int32_t NETWORK_SHARE = DEFAULT_NETWORK_SHARE;
 int32_t SHAPE_TEMPO = DEFAULT_SHAPE_TEMPO;
 
 
@@ -31,6 +32,9 @@ constexpr size_t EVAL_TUNABLE_COUNT = sizeof(EvalWeights) / sizeof(int32_t);
 // Four times the fitted values at the most: a shape sum of 400 cells of the
 // largest value times this stays far inside int32.
 constexpr int32_t MOST_SHAPE_SHARE = 64;
+// Four times the correction as trained at the most: the correction is held
+// within EVAL_LIMIT before the share, so this stays far inside int32.
+constexpr int32_t MOST_NETWORK_SHARE = 64;
 // As much as one int16 value.
 constexpr int32_t MOST_SHAPE_TEMPO = 32767;
 
@@ -77,11 +81,12 @@ const std::array TUNABLES = {
     Tunable{"SHAPES", &SHAPE_SHARE, DEFAULT_SHAPE_SHARE, 0, MOST_SHAPE_SHARE},
     Tunable{"SHAPE_TEMPO", &SHAPE_TEMPO, DEFAULT_SHAPE_TEMPO, 0, MOST_SHAPE_TEMPO},
     Tunable{"SHAPE_ORDER", &shapeOrderShare, DEFAULT_SHAPE_ORDER_SHARE, 0, 256},
+    Tunable{"NETWORK", &NETWORK_SHARE, DEFAULT_NETWORK_SHARE, 0, MOST_NETWORK_SHARE},
 };
 static_assert(TUNABLES.size() * sizeof(int32_t) ==
                   sizeof(EvalWeights) + sizeof(SearchMargins) + sizeof(SHAPE_SHARE) + sizeof(SHAPE_TEMPO) +
-                  sizeof(shapeOrderShare),
-              "every weight, every margin, the shapes' share and tempo is a tunable");
+                  sizeof(shapeOrderShare) + sizeof(NETWORK_SHARE),
+              "every weight, every margin, the shapes' and the network's shares and the shapes' tempo is a tunable");
 
 }  // namespace
 

@@ -70,6 +70,15 @@ extern SearchMargins SEARCH_MARGINS;
 constexpr int32_t DEFAULT_SHAPE_SHARE = 16;
 extern int32_t SHAPE_SHARE;
 
+// The network's share of its correction of quiet positions
+// (board/network.h, search/network_eval.h), in sixteenths: 16 adds it as
+// trained, 0 leaves the evaluation as without a network. A correction
+// scattered more widely than the evaluation's margins expect costs the
+// search cut-offs, which a smaller share buys back. INFO TUNE NETWORK sets
+// it.
+constexpr int32_t DEFAULT_NETWORK_SHARE = 16;
+extern int32_t NETWORK_SHARE;
+
 // What the shapes' part of the evaluation adds for the side to move, in
 // the values' units, while the rule in use has values: the search plays
 // fitted values better with about 1000 (the fit itself would take some

@@ -239,6 +239,12 @@ TEST(NetworkEval, TheNetworkJudgesQuietPositionsAndTheClassesTheRest) {
                 const int32_t correction = networkCorrection(*pos);
                 ASSERT_NE(correction, 0);
                 EXPECT_EQ(evaluate(*pos), c.quiet ? classical + correction : classical);
+                // The network's share: none, half of it, twice it.
+                for (int32_t share : {0, 8, 32}) {
+                    setTunable("NETWORK", share);
+                    EXPECT_EQ(evaluate(*pos), c.quiet ? classical + share * correction / 16 : classical) << share;
+                }
+                setTunable("NETWORK", DEFAULT_NETWORK_SHARE);
             }
             if (!c.xToMove) unmakeNullMove(*pos);
         }

@@ -26,8 +26,10 @@ def synthetic(count, seed):
         cells = [[rng.randrange(5) * 16 + rng.randrange(5) for _ in range(4)] for _ in range(rng.randint(5, 30))]
         with torch.no_grad():
             logit = float(teacher(torch.tensor([cells]), torch.ones(1, len(cells))))
+        # The engine's evaluation: the score at another scale, with a lean
+        # and some noise.
         out.append((n % 2 + 2, int(n % 10 == 0 or n % 10 == 1), float(rng.choice([0, 0.5, 1])), 500 * logit,
-                    float(rng.randint(-400, 400)), cells))
+                    float(round(600 * logit + 150 + rng.randint(-10, 10))), cells))
     return out
 
 
@@ -72,14 +74,29 @@ class TrainTest(unittest.TestCase):
             q, set_index, scales = netfile.from_bytes(f.read())
         self.assertEqual(set_index, 3)
         self.assertEqual(scales[:2], (model.POOL_SHIFT, model.HIDDEN_SHIFT))
+        # The value is in the evaluation's units, not the scores': the
+        # evaluation is 1.2 times the scores here, so a logit is about 600
+        # of its units, not 500.
+        units = scales[2] * model.ONE * model.WEIGHT_ONE / 256
+        self.assertTrue(560 < units < 700, units)
         # The correction leaves the evaluation's lean as it was: over the
         # training positions its mean is 0 (but for the integers' rounding),
-        # though the teacher's scores lean one way.
+        # though the evaluation leans one way.
         read = data.read(self.path, 3)
         training = ~read.held_out
         values = model.integer_values(q, scales, read.indices[training], read.mask[training])
-        self.assertLess(abs(float(values.to(torch.float64).mean())), 5)
+        self.assertLess(abs(float(values.to(torch.float64).mean())), 6)
         self.assertGreater(float(values.abs().to(torch.float64).mean()), 8)
+
+    def test_the_evaluation_is_fitted_with_its_scale_and_its_lean(self):
+        # Labels that are exactly a win chance of the evaluation at a scale
+        # and with a lean: the fit finds both.
+        generator = torch.Generator().manual_seed(3)
+        evaluated = torch.randn(4000, generator=generator) * 2 + 0.5
+        for a, b in ((0.7, -0.4), (1.3, 0.2)):
+            a_fit, b_fit = train.fit_evaluation(evaluated, torch.sigmoid(a * evaluated + b))
+            self.assertAlmostEqual(a_fit, a, places=3)
+            self.assertAlmostEqual(b_fit, b, places=3)
 
 
 if __name__ == "__main__":

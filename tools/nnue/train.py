@@ -7,18 +7,20 @@
 
 The network is a correction of the engine's evaluation (which the samples
 carry): the engine adds its value to the evaluation of quiet positions. The
-logit of a position's win chance is the evaluation over --units plus the
-network's output, fitted to labels that blend the game's result
-(--result-share) with the search's score as a win chance at the same
-units; the export keeps the units, so that the network's value is in the
-evaluation's. The evaluation leans towards the side to move, and the
-search is tuned to that lean: the correction's mean over the training
-positions is taken out after the training.
+labels blend the game's result (--result-share) with the search's score as
+a win chance (score over --units as a logit). The evaluation is first
+fitted to them as a logit a * evaluation / --units + b (b: its lean towards
+the side to move; a: how far its scale is off), and the network's output is
+added to that logit. The export writes the network's value in the
+evaluation's own units (--units / a), and its mean over the training
+positions is taken out, so that the engine's evaluation keeps its scale and
+its lean, which the search is tuned to, and changes only where the network
+judges positions otherwise.
 
 The samples of games whose index ends in 0 are held out: it prints the loss
 (cross-entropy against the labels) of always saying the labels' mean and of
-the engine's evaluation alone (at the scale that fits the training samples
-best), then after each epoch that of the corrected evaluation; at the end,
+the engine's evaluation alone (fitted as above), then after each epoch that
+of the corrected evaluation; at the end,
 the integer network's, and how far it is from the floating-point one.
 
 Needs Debian's python3-torch and python3-numpy (/usr/bin/python3).
@@ -32,6 +34,24 @@ import torch
 import data
 import model
 import netfile
+
+
+def fit_evaluation(evaluated, labels):
+    """The a and b of the logit a * evaluated + b that fits the labels best
+    (cross-entropy), a kept positive."""
+    a = torch.ones(1, dtype=torch.float64, requires_grad=True)
+    b = torch.zeros(1, dtype=torch.float64, requires_grad=True)
+    x, y = evaluated.to(torch.float64), labels.to(torch.float64)
+    optimiser = torch.optim.LBFGS([a, b], max_iter=100, line_search_fn="strong_wolfe")
+
+    def closure():
+        optimiser.zero_grad()
+        loss = torch.nn.functional.binary_cross_entropy_with_logits(a * x + b, y)
+        loss.backward()
+        return loss
+
+    optimiser.step(closure)
+    return max(float(a), 0.05), float(b)
 
 
 def main(argv=None):
@@ -64,23 +84,22 @@ def main(argv=None):
     mean = train_set[2].mean()
     constant = float(torch.nn.functional.binary_cross_entropy(mean.expand_as(valid_set[2]), valid_set[2]))
     print(f"held-out loss of the labels' mean: {constant:.5f}", flush=True)
-    # The engine's evaluation as it plays, at the scale that fits the
-    # training labels best: what the network has to beat.
-    evaluated_train, evaluated_valid = samples.evaluated[~held], samples.evaluated[held]
-    def evaluation_loss(evaluated, wanted, scale):
-        chance = torch.sigmoid(evaluated * scale / args.units).clamp(1e-6, 1 - 1e-6)
-        return float(torch.nn.functional.binary_cross_entropy(chance, wanted))
-    scale = min((0.1 * k for k in range(1, 41)),
-                key=lambda scale: evaluation_loss(evaluated_train, train_set[2], scale))
-    print(f"held-out loss of the engine's evaluation (times {scale:.1f}): "
-          f"{evaluation_loss(evaluated_valid, valid_set[2], scale):.5f}", flush=True)
-    # The network corrects the evaluation as it is (the scale that fits
-    # best above is well below 1 only because the evaluation leans towards
-    # the side to move, which the search is tuned to and a scale would
-    # squeeze): the logit is the evaluation over --units plus the
-    # network's. Its mean over the training positions is taken out after,
-    # so that the lean stays.
-    base = samples.evaluated / args.units
+    # The engine's evaluation as a win chance: the logit a * evaluation /
+    # --units + b that fits the training labels best. b is the evaluation's
+    # lean towards the side to move (which the search is tuned to), a how
+    # far its scale is from the labels'. What the network has to beat.
+    evaluated = samples.evaluated / args.units
+    a, b = fit_evaluation(evaluated[~held], train_set[2])
+    base = a * evaluated + b
+    evaluation_loss = float(torch.nn.functional.binary_cross_entropy_with_logits(base[held], valid_set[2]))
+    print(f"held-out loss of the engine's evaluation (logit {a:.3f} * evaluation / {args.units:g} "
+          f"{b:+.3f}): {evaluation_loss:.5f}", flush=True)
+    # The network corrects that logit. Its value is then written in the
+    # evaluation's own units (--units / a), so that the engine adds it to
+    # the evaluation as it is: neither its scale nor its lean change, only
+    # the positions the network judges otherwise; the network's mean over
+    # the training positions is taken out after the training for the same
+    # reason.
     train_set += (base[~held],)
     valid_set += (base[held],)
     net = model.Net(seed=args.seed)
@@ -93,9 +112,10 @@ def main(argv=None):
         net.output_bias -= lean
         lean_loss = float(torch.nn.functional.binary_cross_entropy_with_logits(
             net(valid_set[0], valid_set[1]) + valid_set[3], valid_set[2]))
-    print(f"the correction's mean over the training positions, {lean * args.units:.0f}, taken out: "
+    print(f"the correction's mean over the training positions, {lean * args.units / a:.0f}, taken out: "
           f"held-out loss then {lean_loss:.5f}", flush=True)
-    q, scales = model.quantise(net, args.units)
+    units = args.units / a
+    q, scales = model.quantise(net, units)
     with open(args.out, "wb") as out:
         out.write(netfile.to_bytes(q, args.set, scales))
     # The integer network, as the engine computes it, on every held-out
@@ -103,9 +123,9 @@ def main(argv=None):
     with torch.no_grad():
         logits = net(valid_set[0], valid_set[1])
     values = model.integer_values(q, scales, valid_set[0], valid_set[1]).to(torch.float64)
-    gaps = (values / args.units - logits.to(torch.float64)).abs()
+    gaps = (values / units - logits.to(torch.float64)).abs()
     values = values + samples.evaluated[held].to(torch.float64)
-    chance = torch.sigmoid(values / args.units).clamp(1e-6, 1 - 1e-6).to(torch.float32)
+    chance = torch.sigmoid(values / units + b).clamp(1e-6, 1 - 1e-6).to(torch.float32)
     integer_loss = float(torch.nn.functional.binary_cross_entropy(chance, valid_set[2]))
     print(f"integer network: held-out loss {integer_loss:.5f}; against floating point, mean "
           f"{float(gaps.mean()):.4f}, largest {float(gaps.max()):.4f} logits; written {args.out} "
