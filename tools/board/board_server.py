@@ -17,7 +17,10 @@ HTTP interface (JSON unless said otherwise):
                                   state, after every change), "closed"
   POST /api/action                {"session", "action", fields...} ->
                                   {"ok", "error", "state"}
-  GET  /api/game?session=ID       the game as a move list (text/plain)
+  GET  /api/game?session=ID[&format=list|psq|moves]
+                                  the game as a file (text/plain): the
+                                  board's move list, the .psq record or
+                                  the move string (game_files.py)
 """
 
 import argparse
@@ -52,6 +55,7 @@ STATIC_FILES = {
 CONTENT_POLICY = ("default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
                   "connect-src 'self'; form-action 'none'; frame-ancestors 'none'; base-uri 'none'")
 MAX_BODY = 96 * 1024
+GAME_FILE_NAMES = {"list": "pebblon-game.txt", "psq": "pebblon-game.psq", "moves": "pebblon-game-moves.txt"}
 DEFAULT_PORT = 8156
 KEEPALIVE = 5.0   # s between keep-alive comments on an idle event stream
 
@@ -195,9 +199,12 @@ class BoardHandler(http.server.BaseHTTPRequestHandler):
             elif path == "/api/events":
                 self._events(self.server.find_session(self._query().get("session", [None])[0]))
             elif path == "/api/game":
-                session = self.server.find_session(self._query().get("session", [None])[0])
-                self._send(200, session.game_text(), "text/plain; charset=utf-8",
-                           [("Content-Disposition", 'attachment; filename="pebblon-game.txt"')])
+                query = self._query()
+                session = self.server.find_session(query.get("session", [None])[0])
+                form = query.get("format", ["list"])[0]
+                text = session.game_text(form)
+                self._send(200, text, "text/plain; charset=utf-8",
+                           [("Content-Disposition", 'attachment; filename="%s"' % GAME_FILE_NAMES[form])])
             else:
                 self._error(404, "no such page")
         except Refused as refused:

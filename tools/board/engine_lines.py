@@ -24,14 +24,16 @@ import re
 
 MAX_SIZE = 20
 MAX_NBEST = 10
-# INFO keys the board sets, with the largest value it sends for each.
+MAX_LEVEL = 10
+# INFO keys the board sets, with the smallest and the largest value it sends for each.
 INFO_LIMITS = {
-    "TIMEOUT_TURN": 3_600_000,
-    "TIMEOUT_MATCH": 0,
-    "RULE": 4,
-    "SHOW_DETAIL": 1,
-    "THREAD_NUM": 64,
-    "HASH_SIZE": 4_194_304,
+    "TIMEOUT_TURN": (0, 3_600_000),
+    "TIMEOUT_MATCH": (0, 0),
+    "RULE": (0, 4),
+    "SHOW_DETAIL": (0, 1),
+    "THREAD_NUM": (0, 64),
+    "HASH_SIZE": (0, 4_194_304),
+    "LEVEL": (1, MAX_LEVEL),    # the engine's playing level; MAX_LEVEL is full strength
 }
 
 _NUMBER = r"(0|[1-9][0-9]{0,8})"
@@ -56,7 +58,10 @@ def _cell_fits(found):
 
 def _info_fits(found):
     key, value = found.group(1), int(found.group(2))
-    return key in INFO_LIMITS and value <= INFO_LIMITS[key] and not (key == "RULE" and value == 3)
+    if key not in INFO_LIMITS:
+        return False
+    low, high = INFO_LIMITS[key]
+    return low <= value <= high and not (key == "RULE" and value == 3)
 
 
 # The commands with arguments, each with the test its numbers must pass.

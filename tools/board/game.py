@@ -8,23 +8,13 @@ game, under renju a forbidden black move ends it as a loss for black, and a
 full board is a draw.
 
 Anything the page asks that the game cannot take raises GameError with a
-message for the person, and leaves the game as it was.
-
-The saved form is a move list, one item a line or several on a line:
-
-    # comments
-    size 15
-    rule 2
-    setup 4
-    7,7 8,8 7,8 8,7 9,9 ...
-
-`size` (5 to 20) and `rule` (the INFO RULE value: 0, 1, 2 or 4) default to
-the game being replaced; `setup` (default 0) counts the leading stones of a
-set-up position.
+message for the person, and leaves the game as it was. Messages name a cell
+as {x,y} (protocol coordinates, see `cell_mark`); the page writes it in the
+notation the person chose. The files a game is saved in and read from are
+game_files.py's.
 """
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "match"))
@@ -33,10 +23,6 @@ import referee  # noqa: E402
 
 MIN_SIZE, MAX_SIZE = 5, 20
 RULE_VALUES = (0, 1, 2, 4)
-# A saved game is at most this long; the page sends loaded files as text.
-MAX_GAME_TEXT = 64 * 1024
-
-MOVE_TOKEN = re.compile(r"^(\d{1,2}),(\d{1,2})$")
 
 
 class GameError(ValueError):
@@ -45,6 +31,12 @@ class GameError(ValueError):
 
 def colour_name(colour):
     return "black" if colour == referee.BLACK else "white"
+
+
+def cell_mark(x, y):
+    """A cell in a message for the page: {x,y}, which the page shows in the
+    person's notation."""
+    return "{%d,%d}" % (x, y)
 
 
 def check_size(size):
@@ -105,7 +97,7 @@ class Game:
         if not is_int(x) or not is_int(y):
             raise GameError("a move needs whole-number coordinates")
         if not (0 <= x < self.size and 0 <= y < self.size):
-            raise GameError("%d,%d is off the %dx%d board" % (x, y, self.size, self.size))
+            raise GameError("%s is off the %dx%d board" % (cell_mark(x, y), self.size, self.size))
         return x, y
 
     def check_move(self, x, y):
@@ -114,7 +106,7 @@ class Game:
         if self.result is not None:
             raise GameError("the game is over (%s); undo or start a new game" % self.result.text())
         if self.board.at(x, y) != referee.EMPTY:
-            raise GameError("%d,%d is already taken" % (x, y))
+            raise GameError("%s is already taken" % cell_mark(x, y))
         return x, y
 
     def forbidden_reason(self, x, y):
@@ -132,9 +124,9 @@ class Game:
         verdict = referee.judge_move(self.board, x, y, colour, self.rule)
         self.moves.append((x, y))
         if verdict.outcome == "win":
-            self.result = Result(colour, "%s five at %d,%d" % (colour_name(colour), x, y), (x, y))
+            self.result = Result(colour, "%s five at %s" % (colour_name(colour), cell_mark(x, y)), (x, y))
         elif verdict.outcome == "loss":
-            self.result = Result(referee.other(colour), "black played a %s at %d,%d" % (verdict.reason, x, y),
+            self.result = Result(referee.other(colour), "black played a %s at %s" % (verdict.reason, cell_mark(x, y)),
                                  (x, y))
         elif self.board.full():
             self.result = Result(None, "the board is full")
@@ -183,8 +175,8 @@ class Game:
         for index, (x, y) in enumerate(cells):
             colour = referee.BLACK if index < len(black) else referee.WHITE
             if referee.wins(board, x, y, colour, self.rule):
-                raise GameError("a %s five stands at %d,%d; a position to play from has none"
-                                % (colour_name(colour), x, y))
+                raise GameError("a %s five stands at %s; a position to play from has none"
+                                % (colour_name(colour), cell_mark(x, y)))
         order = []
         blacks, whites = cells[:len(black)], cells[len(black):]
         for index, cell in enumerate(blacks):
@@ -196,66 +188,17 @@ class Game:
         self.setup = len(order)
         self.result = None
 
-    # -- the saved form --------------------------------------------------
-
-    def to_text(self):
-        lines = ["# Pebblon board game: %s, %d moves" % (
-                     referee.RULE_NAMES[self.rule], len(self.moves)),
-                 "size %d" % self.size, "rule %d" % self.rule_value]
-        if self.setup:
-            lines.append("setup %d" % self.setup)
-        for start in range(0, len(self.moves), 10):
-            lines.append(" ".join("%d,%d" % move for move in self.moves[start:start + 10]))
-        if self.result is not None:
-            lines.append("# %s" % self.result.text())
-        return "\n".join(lines) + "\n"
-
-    @classmethod
-    def from_text(cls, text, size=15, rule_value=2):
-        """The game a saved move list describes; GameError naming the first fault."""
-        if not isinstance(text, str):
-            raise GameError("a saved game is text")
-        if len(text) > MAX_GAME_TEXT:
-            raise GameError("a saved game is at most %d KiB" % (MAX_GAME_TEXT // 1024))
-        setup = 0
-        moves = []
-        for number, line in enumerate(text.splitlines(), 1):
-            line = line.split("#", 1)[0].strip()
-            if not line:
-                continue
-            words = line.split()
-            key = words[0].lower()
-            if key in ("size", "rule", "setup"):
-                if len(words) != 2 or not words[1].isdigit() or len(words[1]) > 4:
-                    raise GameError("line %d: '%s' needs one whole number" % (number, key))
-                if moves:
-                    raise GameError("line %d: '%s' must come before the moves" % (number, key))
-                value = int(words[1])
-                if key == "size":
-                    size = check_size(value)
-                elif key == "rule":
-                    rule_value = check_rule(value)
-                else:
-                    setup = value
-                continue
-            for word in words:
-                found = MOVE_TOKEN.match(word)
-                if not found:
-                    raise GameError("line %d: %r is not a move x,y" % (number, word[:20]))
-                moves.append((int(found.group(1)), int(found.group(2))))
-        game = cls(size, rule_value)
-        if setup > len(moves):
-            raise GameError("setup counts %d stones but the list has %d moves" % (setup, len(moves)))
-        if setup:
-            stones = moves[:setup]
+    def prefix(self, count):
+        """The game as it stood after its first `count` moves (at least the
+        set-up stones), as a game of its own."""
+        if not is_int(count) or not self.setup <= count <= len(self.moves):
+            raise GameError("there is no position after move %r" % (count,))
+        game = Game(self.size, self.rule_value)
+        stones = self.moves[:self.setup]
+        if stones:
             game.set_up([list(m) for m in stones[0::2]], [list(m) for m in stones[1::2]])
-        for index, (x, y) in enumerate(moves[setup:], setup + 1):
-            if game.result is not None:
-                raise GameError("move %d (%d,%d) comes after the end of the game" % (index, x, y))
-            try:
-                game.play(x, y)
-            except GameError as error:
-                raise GameError("move %d: %s" % (index, error))
+        for x, y in self.moves[self.setup:count]:
+            game.play(x, y)
         return game
 
     def as_dict(self):

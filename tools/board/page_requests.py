@@ -2,12 +2,13 @@
 
 A request is a JSON object: {"session": id, "action": name, fields...} (the
 server finds the session by its id). `parse_action` accepts only the actions below
-with exactly their fields, each of the right type; whether the game can take
+with exactly their fields (and, for some, optional ones), each of the right type; whether the game can take
 the request (a free cell, the side to move, a size in range) is the
 session's and the game's to judge. Either way a refusal is a Refused whose
 text is meant for the person and whose status is the HTTP answer's.
 """
 
+from engine_lines import MAX_LEVEL
 from game import is_int
 
 PERSON, ENGINE = "person", "engine"
@@ -40,6 +41,12 @@ def _text(value):
     return value
 
 
+def _flag(value):
+    if not isinstance(value, bool):
+        raise Refused("true or false was expected", 400)
+    return value
+
+
 def _list(value):
     if not isinstance(value, list):
         raise Refused("a list was expected", 400)
@@ -58,6 +65,17 @@ ACTIONS = {
     "time": {"time_ms": _whole},
     "setup": {"black": _list, "white": _list},
     "load": {"text": _text},
+    "browse": {"to": _whole},
+    "level": {"level": _whole},
+}
+# The fields a request may leave out, with the type of each. A move while an
+# earlier position is shown must say `branch` (the later moves go); a load
+# gives the page's size and rule for what the file does not say, and may
+# name the file's format.
+OPTIONAL = {
+    "new": {"level": _whole},
+    "move": {"branch": _flag},
+    "load": {"size": _whole, "rule": _whole, "format": _text},
 }
 
 
@@ -69,7 +87,8 @@ def parse_action(payload):
     if not isinstance(name, str) or name not in ACTIONS:
         raise Refused("unknown request %r" % (name if isinstance(name, str) else type(name).__name__), 400)
     fields = ACTIONS[name]
-    extra = sorted(set(payload) - set(fields) - {"action", "session"})
+    optional = OPTIONAL.get(name, {})
+    extra = sorted(set(payload) - set(fields) - set(optional) - {"action", "session"})
     if extra:
         raise Refused("unexpected field %r in %s" % (extra[0], name), 400)
     values = {}
@@ -80,7 +99,19 @@ def parse_action(payload):
             values[field] = check(payload[field])
         except Refused as refused:
             raise Refused("%s: %s: %s" % (name, field, refused), 400)
+    for field, check in optional.items():
+        if field in payload:
+            try:
+                values[field] = check(payload[field])
+            except Refused as refused:
+                raise Refused("%s: %s: %s" % (name, field, refused), 400)
     return name, values
+
+
+def check_level(level):
+    if not 1 <= level <= MAX_LEVEL:
+        raise Refused("the level must lie between 1 (beginner) and %d (full strength)" % MAX_LEVEL, 400)
+    return level
 
 
 def check_time(ms):

@@ -25,6 +25,15 @@ A move the person makes is checked against the game first (the referee
 judges fives and, under renju, black's forbidden moves, which end the game
 and are never sent to the engine); a refused request changes nothing.
 
+The page may browse the game: it is then shown the position after an
+earlier move (the view), the engine's board follows that position, an
+analysis analyses it and the engine plays no move of its own. A move played
+there throws the later moves away, and only a request that says so (branch)
+may do that. The engine's own moves are searched at the session's level
+(INFO LEVEL), analyses always at full strength. The score of every search,
+from black's point of view, is kept for the position it searched (by its
+number of moves) until that position leaves the game.
+
 An engine that dies, says something that is not a move, or gives no reply
 in time is ended, started again and given the game; the page is told. After
 three failures in a row the session stops trying until the next new game.
@@ -47,8 +56,9 @@ sys.path.insert(0, HERE)
 import engine_lines  # noqa: E402
 import match  # noqa: E402
 import referee  # noqa: E402
-from game import Game, GameError, colour_name  # noqa: E402
-from page_requests import ENGINE, PERSON, Refused, check_time, parse_action  # noqa: E402
+from game import Game, GameError, cell_mark, colour_name  # noqa: E402
+from game_files import FORMATS, read_game, write_game  # noqa: E402
+from page_requests import ENGINE, PERSON, Refused, check_level, check_time, parse_action  # noqa: E402
 
 COLOURS = ("black", "white")
 
@@ -84,9 +94,11 @@ ENGINE_ERRORS = (match.EngineFault, match.EngineTimeout, EngineTrouble, OSError)
 class Search:
     """The engine's search under way: for its own move or an analysis."""
 
-    def __init__(self, purpose, colour, deadline):
+    def __init__(self, purpose, colour, index, deadline):
         self.purpose = purpose
         self.colour = colour
+        self.index = index         # the number of moves in the position searched
+        self.exact = False         # it has given a score that is no bound
         self.deadline = deadline   # monotonic time past which the engine counts as hung, or None
         self.stop_sent = False
         self.aborted = False       # its reply is not played
@@ -100,6 +112,10 @@ class Session:
         self.sides = {"black": PERSON, "white": ENGINE}
         self.time_ms = 1000
         self.nbest = 1
+        self.level = engine_lines.MAX_LEVEL
+        self.browsed = None        # the moves in the position shown when it is not the game's last
+        self.view_game = None      # that position as a game of its own
+        self.scores = {}           # number of moves in a position -> its score for black
         self.forbidden = []
         self.analysis = None       # the lines of the last search, for the page
         self.search = None
@@ -168,9 +184,11 @@ class Session:
         with self.changed:
             return json.loads(self.snapshot)
 
-    def game_text(self):
+    def game_text(self, form="list"):
+        if form not in FORMATS:
+            raise Refused("a game is saved as %s" % ", ".join(FORMATS), 400)
         with self.changed:
-            return self.saved_text
+            return self.saved_texts[form]
 
     def should_close(self, now):
         """No page has watched this session for the linger time."""
@@ -265,8 +283,10 @@ class Session:
     def _do_new(self, values):
         game = Game(values["size"], values["rule"])
         time_ms = check_time(values["time_ms"])
+        level = check_level(values.get("level", self.level))
         self._abort_search()
-        self.game = game
+        self._replace_game(game)
+        self.level = level
         self.sides = {"black": values["black"], "white": values["white"]}
         self.time_ms = time_ms
         self._position_changed()
@@ -277,11 +297,21 @@ class Session:
 
     def _do_move(self, values):
         game = self.game
-        x, y = game.check_move(values["x"], values["y"])
-        mover = colour_name(game.to_move())
-        if self.sides[mover] == ENGINE:
+        position = self._position()
+        x, y = position.check_move(values["x"], values["y"])
+        later = len(game.moves) - len(position.moves)
+        if later and not values.get("branch"):
+            raise Refused("move %d of %d is shown: a move here throws away the %d later move%s, and only a "
+                          "request to branch may do that" % (len(position.moves), len(game.moves), later,
+                                                            "" if later == 1 else "s"))
+        mover = colour_name(position.to_move())
+        if not later and self.sides[mover] == ENGINE:
             raise Refused("it is the engine's move (%s): wait for it, or press Stop to have it move now" % mover)
         self._abort_search()
+        if later:
+            game.take_back(later)
+            self._forget_scores_after(len(game.moves))
+            self._set_view(None)
         game.play(x, y)
         self._position_changed()
         self._settle()
@@ -291,6 +321,7 @@ class Session:
         if not game.moves:
             raise Refused("there is no move to take back")
         self._abort_search()
+        self._set_view(None)      # undo takes back at the game's end, and shows it
         count = 1
         if PERSON not in self.sides.values():
             # The engine plays both sides: taking back alone would only make
@@ -302,6 +333,7 @@ class Session:
             while count < min(2, len(game.moves)) and self._side_after_taking(count) == ENGINE:
                 count += 1
         game.take_back(count)
+        self._forget_scores_after(len(game.moves))
         self._position_changed()
         self._settle()
 
@@ -318,7 +350,7 @@ class Session:
             search.stop_sent = True
 
     def _do_analyse(self, values):
-        if self.game.over():
+        if self._position().over():
             raise Refused("the game is over; take a move back or start a new game to analyse")
         if self.search is not None:
             if self.search.purpose == "analysis":
@@ -337,31 +369,94 @@ class Session:
 
     def _do_sides(self, values):
         self.sides = {"black": values["black"], "white": values["white"]}
-        mover = self.sides[colour_name(self.game.to_move())]
         search = self.search
-        if search is not None and (search.purpose == "move") != (mover == ENGINE):
+        if search is not None and (search.purpose == "move") != self._engine_to_move():
             self._abort_search()
         self._settle()
 
     def _do_time(self, values):
         self.time_ms = check_time(values["time_ms"])
 
+    def _do_level(self, values):
+        self.level = check_level(values["level"])
+
+    def _do_browse(self, values):
+        game, to = self.game, values["to"]
+        if not game.setup <= to <= len(game.moves):
+            raise Refused("there is no position after move %d: the game goes from %d to %d moves"
+                          % (to, game.setup, len(game.moves)), 400)
+        view = None if to == len(game.moves) else to
+        if view == self.browsed:
+            return
+        analysing = self.search is not None and self.search.purpose == "analysis"
+        self._abort_search()
+        self._set_view(view)
+        self._position_changed()
+        if analysing and not self._position().over() and self.engine_status != "failed":
+            self._start_search("analysis")      # the analysis follows the position shown
+        else:
+            self._settle()
+
     def _do_setup(self, values):
         game = Game(self.game.size, self.game.rule_value)
         game.set_up(values["black"], values["white"])
         self._abort_search()
-        self.game = game
+        self._replace_game(game)
         self.sides = {"black": PERSON, "white": PERSON}
         self._position_changed()
         if self.engine_status != "failed":
             self._start_search("analysis")
 
     def _do_load(self, values):
-        game = Game.from_text(values["text"], self.game.size, self.game.rule_value)
+        game = read_game(values["text"], values.get("size", self.game.size), values.get("rule", self.game.rule_value),
+                         values.get("format", "auto"))
         self._abort_search()
-        self.game = game
+        self._replace_game(game)
         self._position_changed()
         self._settle()
+
+    # -- the game and the position shown ----------------------------------------
+
+    def _replace_game(self, game):
+        self.game = game
+        self.scores = {}
+        self._set_view(None)
+
+    def _set_view(self, browsed):
+        """Shows the position after `browsed` moves, None: the game's last."""
+        self.browsed = browsed
+        self.view_game = None if browsed is None else self.game.prefix(browsed)
+        self.dirty = True
+
+    def _position(self):
+        """The position shown: the game, or an earlier position of it."""
+        return self.game if self.view_game is None else self.view_game
+
+    def _engine_to_move(self):
+        """Whether the engine is to play its move now (never while browsing)."""
+        return self.browsed is None and self.sides[colour_name(self.game.to_move())] == ENGINE
+
+    def _forget_scores_after(self, count):
+        self.scores = {index: score for index, score in self.scores.items() if index <= count}
+
+    def _note_score(self, info):
+        """Keeps the score of the search's first line for the position it searches."""
+        search = self.search
+        if search is None or search.aborted or info["multipv"] != 1:
+            return
+        if info["bound"] is not None and search.exact:
+            return
+        search.exact = search.exact or info["bound"] is None
+        score = info["score"]
+        black = search.colour == referee.BLACK
+        entry = {"depth": info["depth"], "source": search.purpose, "kind": score["kind"]}
+        if score["kind"] == "value":
+            entry["value"] = score["value"] if black else -score["value"]
+        else:
+            entry["in"] = score["in"]
+            if not black:
+                entry["kind"] = "loss" if score["kind"] == "win" else "win"
+        self.scores[search.index] = entry
 
     # -- the engine ------------------------------------------------------------
 
@@ -375,14 +470,14 @@ class Session:
         move when it is to play."""
         if self.engine_status == "failed" or self.search is not None:
             return
-        game = self.game
-        if game.over():
+        position = self._position()
+        if position.over():
             self.forbidden = []
             return
-        if self.sides[colour_name(game.to_move())] == ENGINE:
+        if self._engine_to_move():
             self._start_search("move")
             return
-        needs_forbidden = game.rule == referee.RENJU and len(game.moves) > 0
+        needs_forbidden = position.rule == referee.RENJU and len(position.moves) > 0
         if self.engine is not None or needs_forbidden:
             self._prepare(False)
 
@@ -429,9 +524,9 @@ class Session:
     def _prepare(self, for_search):
         """Gives the engine the game's position (and, under renju, reads
         black's forbidden points). For a search the engine must also play the
-        side to move."""
+        side to move. The position is the one shown."""
         self._ensure_engine()
-        game = self.game
+        game = self._position()
         mover = game.to_move()
         target = list(game.moves)
         lines = []
@@ -468,12 +563,13 @@ class Session:
 
     def _start_search(self, purpose):
         self._prepare(True)
-        game = self.game
+        game = self._position()
         analysis = purpose == "analysis"
         self._send(["INFO TIMEOUT_TURN %d" % (0 if analysis else self.time_ms),
+                    "INFO LEVEL %d" % (engine_lines.MAX_LEVEL if analysis else self.level),
                     "YXNBEST %d" % (self.nbest if analysis else 1)])
         deadline = None if analysis else time.monotonic() + self.time_ms / 1000.0 + MOVE_GRACE
-        self.search = Search(purpose, game.to_move(), deadline)
+        self.search = Search(purpose, game.to_move(), len(game.moves), deadline)
         self.analysis = {"purpose": purpose, "colour": colour_name(game.to_move()),
                          "move_number": len(game.moves) + 1, "running": True, "lines": {}, "best": None}
         self.engine_status = "thinking"
@@ -496,6 +592,7 @@ class Session:
         info = engine_lines.parse_info(line, self.game.size)
         if info is not None:
             self.analysis["lines"][info["multipv"]] = info
+            self._note_score(info)
             self.dirty = True
             return
         if line.startswith("ERROR"):
@@ -515,14 +612,14 @@ class Session:
         self.analysis["running"] = False
         self.analysis["best"] = move
         self.dirty = True
-        game = self.game
+        game = self._position()
         x, y = move
         placed = x < game.size and y < game.size and game.board.at(x, y) == referee.EMPTY
         if placed and self.engine_board is not None:
             self.engine_board = self.engine_board + [move]
         if search.purpose == "move" and not search.aborted:
             if not placed:
-                raise EngineTrouble("it played %d,%d, which is not an empty cell" % move)
+                raise EngineTrouble("it played %s, which is not an empty cell" % cell_mark(x, y))
             game.play(x, y)
             self.forbidden = []
             self._settle()
@@ -613,7 +710,11 @@ class Session:
         self.dirty = False
         state = self.game.as_dict()
         search = self.search
+        scores = [self.scores.get(index) for index in range(len(self.game.moves) + 1)]
         state.update({
+            "view": len(self._position().moves),
+            "scores": scores,
+            "level": self.level,
             "session": self.id,
             "sides": dict(self.sides),
             "time_ms": self.time_ms,
@@ -626,10 +727,10 @@ class Session:
             "notices": list(self.notices),
             "closed": self.finished.is_set(),
         })
-        text = self.game.to_text()
+        texts = {form: write_game(self.game, form) for form in FORMATS}
         with self.changed:
             self.version += 1
             state["version"] = self.version
             self.snapshot = json.dumps(state)
-            self.saved_text = text
+            self.saved_texts = texts
             self.changed.notify_all()

@@ -15,7 +15,7 @@ class CheckBatchTest(unittest.TestCase):
     def test_the_board_commands_pass(self):
         check_batch(["INFO SHOW_DETAIL 1", "INFO TIMEOUT_MATCH 0", "INFO THREAD_NUM 2", "INFO HASH_SIZE 65536",
                      "START 15", "INFO RULE 2", "RESTART", "YXBOARD", "7,7,2", "8,8,1", "DONE", "YXSHOWFORBID",
-                     "ABOUT", "INFO TIMEOUT_TURN 1000", "YXNBEST 3", "YXSTOP", "TAKEBACK 8,8", "END"])
+                     "ABOUT", "INFO TIMEOUT_TURN 1000", "INFO LEVEL 1", "INFO LEVEL 10", "YXNBEST 3", "YXSTOP", "TAKEBACK 8,8", "END"])
         check_batch(["YXBOARD", "DONE"])
 
     def test_everything_else_is_refused(self):
@@ -25,7 +25,8 @@ class CheckBatchTest(unittest.TestCase):
             ["INFO TIMEOUT_TURN -1"], ["INFO TIMEOUT_MATCH 1000"], ["INFO TIMEOUT_TURN 01"], ["YXNBEST 0"],
             ["YXNBEST 11"], ["TAKEBACK 20,1"], ["TAKEBACK 7,7,1"], ["7,7,1"], ["YXBOARD", "7,7,3", "DONE"],
             ["YXBOARD", "7,7,1"], ["YXBOARD", "ABOUT", "DONE"], ["ABOUT\nEND"], ["ABOUT\r"], ["DONE"], [7],
-            ["YXBOARD", "25,1,1", "DONE"], ["YXSTOP; END"],
+            ["YXBOARD", "25,1,1", "DONE"], ["YXSTOP; END"], ["INFO LEVEL 0"], ["INFO LEVEL 11"], ["INFO LEVEL -1"],
+            ["INFO LEVEL 5 "], ["INFO level 5"],
         ]
         for lines in cases:
             with self.subTest(lines=lines):

@@ -1,5 +1,5 @@
 """The board's game: judging moves, taking back, set-up positions and the
-saved move list."""
+positions it passed through."""
 
 import os
 import sys
@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from game import Game, GameError  # noqa: E402
+from game import Game, GameError, colour_name  # noqa: E402
 
 # Black's open twos across and down meet at 7,7: a double three there.
 DOUBLE_THREE = [(5, 7), (0, 0), (6, 7), (0, 2), (7, 5), (0, 4), (7, 6), (14, 14)]
@@ -28,11 +28,11 @@ class PlayTest(unittest.TestCase):
         black_five = [m for pair in zip(row, whites) for m in pair][:9]
         six = [(0, 0), (0, 9), (1, 0), (1, 9), (2, 0), (2, 9), (4, 0), (3, 9), (5, 0), (5, 9), (3, 0)]
         cases = [
-            (2, black_five, "black", "black five at 4,7"),
-            (0, black_five, "black", "black five at 4,7"),
-            (2, DOUBLE_THREE + [(7, 7)], "white", "black played a forbidden double three at 7,7"),
-            (0, six, "black", "black five at 3,0"),            # freestyle: six wins
-            (2, six, "white", "black played a forbidden overline at 3,0"),
+            (2, black_five, "black", "black five at {4,7}"),
+            (0, black_five, "black", "black five at {4,7}"),
+            (2, DOUBLE_THREE + [(7, 7)], "white", "black played a forbidden double three at {7,7}"),
+            (0, six, "black", "black five at {3,0}"),            # freestyle: six wins
+            (2, six, "white", "black played a forbidden overline at {3,0}"),
         ]
         for rule, moves, winner, reason in cases:
             with self.subTest(rule=rule, last=moves[-1]):
@@ -59,7 +59,7 @@ class PlayTest(unittest.TestCase):
 
     def test_refused_moves_leave_the_game_as_it_was(self):
         game = played([(7, 7), (8, 8)])
-        cases = [((7, 7), "7,7 is already taken"), ((15, 0), "off the 15x15 board"),
+        cases = [((7, 7), r"\{7,7\} is already taken"), ((15, 0), "off the 15x15 board"),
                  ((-1, 3), "off the 15x15 board"), (("7", 3), "whole-number"), ((True, 3), "whole-number")]
         for (x, y), message in cases:
             with self.subTest(cell=(x, y)):
@@ -100,7 +100,7 @@ class SetUpTest(unittest.TestCase):
             ([[1, 1]], [[20, 1]], "off the 15x15 board"),
             ([[1, 1, 1]], [], "two coordinates"),
             ("1,1", [], "a list of black and a list of white"),
-            ([[x, 0] for x in range(5)], [[x, 5] for x in range(4)], "black five stands at 0,0"),
+            ([[x, 0] for x in range(5)], [[x, 5] for x in range(4)], r"black five stands at \{0,0\}"),
         ]
         for black, white, message in cases:
             with self.subTest(message=message):
@@ -110,42 +110,26 @@ class SetUpTest(unittest.TestCase):
                 self.assertEqual(game.moves, [(7, 7)])
 
 
-class SavedGameTest(unittest.TestCase):
-    def test_round_trip(self):
-        game = Game(13, 0)
+class PrefixTest(unittest.TestCase):
+    def test_the_position_after_a_move(self):
+        game = Game(15, 2)
         game.set_up([[6, 6], [5, 5]], [[7, 7]])
         for x, y in [(2, 2), (3, 3), (4, 4)]:
             game.play(x, y)
-        text = game.to_text()
-        self.assertIn("size 13\nrule 0\nsetup 3\n6,6 7,7 5,5 2,2 3,3 4,4\n", text)
-        again = Game.from_text(text)
-        self.assertEqual((again.size, again.rule_value, again.setup, again.moves),
-                         (13, 0, 3, game.moves))
-
-    def test_a_plain_move_list_and_a_finished_game(self):
-        game = Game.from_text("# a comment\n7,7 8,8\n\n9,9\n", size=15, rule_value=2)
-        self.assertEqual(game.moves, [(7, 7), (8, 8), (9, 9)])
-        finished = Game.from_text("\n".join("%d,%d" % m for m in DOUBLE_THREE + [(7, 7)]))
-        self.assertEqual(finished.result.reason, "black played a forbidden double three at 7,7")
-
-    def test_bad_lists_name_their_fault(self):
-        cases = [
-            ("7,7 7,7", "move 2: 7,7 is already taken"),
-            ("7,7 banana", "line 1: 'banana' is not a move"),
-            ("size 30\n", "board size must be a whole number from 5 to 20"),
-            ("rule 3\n", "the rule must be"),
-            ("7,7\nsize 15", "line 2: 'size' must come before the moves"),
-            ("size\n", "line 1: 'size' needs one whole number"),
-            ("setup 3\n7,7", "setup counts 3 stones but the list has 1 moves"),
-            ("\n".join("%d,%d" % m for m in DOUBLE_THREE + [(7, 7), (9, 9)]),
-             "move 10 \\(9,9\\) comes after the end of the game"),
-            ("7,7 " * 40000, "at most 64 KiB"),
-            (None, "a saved game is text"),
-        ]
-        for text, message in cases:
-            with self.subTest(message=message):
-                with self.assertRaisesRegex(GameError, message):
-                    Game.from_text(text)
+        cases = [(3, [(6, 6), (7, 7), (5, 5)], "white"), (4, game.moves[:4], "black"), (6, game.moves, "black")]
+        for count, moves, to_move in cases:
+            with self.subTest(count=count):
+                earlier = game.prefix(count)
+                self.assertEqual((earlier.moves, earlier.setup), (moves, 3))
+                self.assertEqual(colour_name(earlier.to_move()), to_move)
+                self.assertEqual(sum(earlier.board.at(x, y) != 0 for x in range(15) for y in range(15)), count)
+        finished = played(DOUBLE_THREE + [(7, 7)])
+        self.assertIsNone(finished.prefix(8).result)
+        self.assertEqual(finished.prefix(9).result.winner, finished.result.winner)
+        for count in (2, 7, "1", None):
+            with self.subTest(count=count):
+                with self.assertRaisesRegex(GameError, "no position after move"):
+                    game.prefix(count)
 
 
 if __name__ == "__main__":

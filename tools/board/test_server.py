@@ -50,7 +50,7 @@ FAKE_ENGINE = textwrap.dedent('''\
         if kind == "hang":
             return
         out("MESSAGE depth 1-1 ev 12 n 100 n/ms 10 tm 10 pv h8 i9")
-        out("MESSAGE depth 2-3 ev +M5 n 20k n/ms 20 tm 50 pv h8 i9 j10")
+        out("MESSAGE depth 2-3 ev %s n 20k n/ms 20 tm 50 pv h8 i9 j10" % (arg if kind == "score" else "+M5"))
         if timeout_turn == 0:
             # An analysis: think until YXSTOP.
             for line in sys.stdin:
@@ -213,7 +213,7 @@ class GameFlowTest(BoardCase):
         self.assertEqual(self.engine_log(), [
             "INFO SHOW_DETAIL 1", "INFO TIMEOUT_MATCH 0", "INFO THREAD_NUM 1", "ABOUT",
             "START 15", "INFO RULE 2", "RESTART", "YXBOARD", "7,7,2", "DONE", "YXSHOWFORBID", "ABOUT",
-            "INFO TIMEOUT_TURN 200", "YXNBEST 1",
+            "INFO TIMEOUT_TURN 200", "INFO LEVEL 10", "YXNBEST 1",
             "YXSHOWFORBID", "ABOUT"])
         analysis = state["analysis"]
         self.assertEqual((analysis["purpose"], analysis["colour"], analysis["running"], analysis["best"]),
@@ -296,7 +296,7 @@ class GameFlowTest(BoardCase):
         self.wait_for(sid, lambda s: s["thinking"] is None, "the end of the analysis")
         sent = len(self.engine_log())
         state = self.act(sid, "move", x=7, y=7)["state"]
-        self.assertEqual(state["result"]["text"], "White wins: black played a forbidden double three at 7,7")
+        self.assertEqual(state["result"]["text"], "White wins: black played a forbidden double three at {7,7}")
         self.assertEqual(self.engine_log()[sent:], [])                   # never sent to the engine
         self.assertIn("the game is over", self.act(sid, "move", x=9, y=9, expect=409)["error"])
         self.assertIn("the game is over", self.act(sid, "analyse", expect=409)["error"])
@@ -321,7 +321,7 @@ class RefusalTest(BoardCase):
         sent = self.engine_log()
         # (request, status, text of the error)
         cases = [
-            ({"action": "move", "x": 7, "y": 7}, 409, "7,7 is already taken"),
+            ({"action": "move", "x": 7, "y": 7}, 409, "{7,7} is already taken"),
             ({"action": "move", "x": 15, "y": 0}, 409, "off the 15x15 board"),
             ({"action": "move", "x": "7", "y": 0}, 400, "move: x: a whole number was expected"),
             ({"action": "move", "x": True, "y": 0}, 400, "a whole number was expected"),
@@ -340,7 +340,17 @@ class RefusalTest(BoardCase):
              409, "the rule must be"),
             ({"action": "setup", "black": [[1, 1], [2, 2]], "white": []}, 409, "or one more"),
             ({"action": "setup", "black": "1,1", "white": []}, 400, "a list was expected"),
-            ({"action": "load", "text": "7,7 7,7"}, 409, "move 2: 7,7 is already taken"),
+            ({"action": "load", "text": "7,7 7,7"}, 409, "line 1: 7,7 is already taken"),
+            ({"action": "load", "text": "h8i9h8"}, 409, "move 3: h8 is already taken"),
+            ({"action": "load", "text": "h8", "size": 30}, 409, "board size must be"),
+            ({"action": "load", "text": "h8", "format": "sgf"}, 409, "a game is read as list, psq, moves"),
+            ({"action": "move", "x": 1, "y": 1, "branch": "yes"}, 400, "move: branch: true or false was expected"),
+            ({"action": "browse", "to": 2}, 400, "there is no position after move 2"),
+            ({"action": "browse", "to": -1}, 400, "there is no position after move -1"),
+            ({"action": "level", "level": 0}, 400, "between 1 (beginner) and 10 (full strength)"),
+            ({"action": "level", "level": 11}, 400, "between 1 (beginner) and 10 (full strength)"),
+            ({"action": "new", "size": 15, "rule": 2, "black": "person", "white": "person", "time_ms": 100,
+              "level": 12}, 400, "between 1 (beginner) and 10"),
             ({"action": "load", "text": "START 15\nBEGIN"}, 409, "'START' is not a move"),
             ({"action": "load", "text": 5}, 400, "text was expected"),
         ]
@@ -351,7 +361,8 @@ class RefusalTest(BoardCase):
                 self.assertIn(message, reply["error"])
                 self.assertFalse(reply["ok"])
         state = self.state(sid)
-        self.assertEqual((state["moves"], state["size"], state["nbest"], state["time_ms"]), ([[7, 7]], 15, 1, 200))
+        self.assertEqual((state["moves"], state["size"], state["nbest"], state["time_ms"], state["level"], state["view"]),
+                         ([[7, 7]], 15, 1, 200, 10, 1))
         self.assertEqual(self.engine_log(), sent)
 
     def test_malformed_http_requests(self):
@@ -408,6 +419,165 @@ class RefusalTest(BoardCase):
         self.act(sid, "move", x=7, y=7)
         state = self.wait_for(sid, lambda s: len(s["moves"]) == 3, "the engine's second move")
         self.assertEqual(state["moves"], [[0, 0], [7, 7], [1, 0]])
+
+
+class LevelTest(BoardCase):
+    def searches(self):
+        """The INFO LEVEL line sent before each YXNBEST, with the YXNBEST."""
+        log = self.engine_log()
+        return [(log[index - 1], line) for index, line in enumerate(log) if line.startswith("YXNBEST")]
+
+    def test_the_engines_moves_at_its_level_and_analyses_at_full_strength(self):
+        sid = self.open_session()
+        state = self.act(sid, dict(NEW_GAME, level=3))["state"]
+        self.assertEqual(state["level"], 3)
+        self.act(sid, "move", x=7, y=7)
+        self.wait_for(sid, lambda s: len(s["moves"]) == 2, "the engine's reply")
+        self.act(sid, "nbest", count=2)
+        self.act(sid, "analyse")
+        self.wait_for_log("YXNBEST 2")
+        self.act(sid, "level", level=7)                    # from its next move on
+        self.act(sid, "move", x=7, y=8)                    # stops the analysis first
+        self.wait_for(sid, lambda s: len(s["moves"]) == 4, "the engine's second reply")
+        self.act(sid, dict(NEW_GAME, black="engine", white="person"))   # no level given: the level stays
+        self.wait_for(sid, lambda s: len(s["moves"]) == 1, "the engine's first move")
+        self.assertEqual(self.searches(), [("INFO LEVEL 3", "YXNBEST 1"), ("INFO LEVEL 10", "YXNBEST 2"),
+                                           ("INFO LEVEL 7", "YXNBEST 1"), ("INFO LEVEL 7", "YXNBEST 1")])
+        self.assertEqual(self.state(sid)["level"], 7)
+
+
+class BrowseTest(BoardCase):
+    MOVES = [(7, 7), (8, 8), (7, 8), (8, 7), (7, 9)]
+
+    def played_game(self, **fields):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, white="person", **fields))
+        for x, y in self.MOVES:
+            self.act(sid, "move", x=x, y=y)
+        return sid
+
+    def test_a_move_while_browsed_back_needs_the_branch_flag(self):
+        sid = self.played_game()
+        state = self.act(sid, "browse", to=2)["state"]
+        self.assertEqual((state["view"], len(state["moves"])), (2, 5))
+        reply = self.act(sid, "move", x=3, y=3, expect=409)
+        self.assertIn("move 2 of 5 is shown: a move here throws away the 3 later moves", reply["error"])
+        self.assertEqual((reply["state"]["view"], len(reply["state"]["moves"])), (2, 5))
+        self.act(sid, "move", x=8, y=8, branch=True, expect=409)   # taken in the position shown
+        state = self.act(sid, "move", x=3, y=3, branch=True)["state"]
+        self.assertEqual(state["moves"], [[7, 7], [8, 8], [3, 3]])
+        self.assertEqual((state["view"], state["to_move"]), (3, "white"))
+        self.act(sid, "move", x=9, y=9, branch=False)              # at the end a move needs no flag
+        self.act(sid, "browse", to=4)                               # the end: not browsing
+        self.assertEqual(self.act(sid, "move", x=4, y=4)["state"]["view"], 5)
+
+    def test_the_engine_waits_while_browsed_and_analyses_the_position_shown(self):
+        sid = self.played_game()
+        self.act(sid, "browse", to=3)
+        self.act(sid, "sides", black="person", white="engine")    # white to move there: the engine waits
+        self.act(sid, "browse", to=1)
+        time.sleep(0.3)
+        self.assertNotIn("YXNBEST 1", self.engine_log())
+        state = self.act(sid, "analyse")["state"]
+        self.assertEqual((state["analysis"]["move_number"], state["analysis"]["colour"]), (2, "white"))
+        self.wait_for_log("YXNBEST 1")
+        self.wait_for(sid, lambda s: s["scores"][1] is not None, "the analysis's score")
+        state = self.act(sid, "browse", to=2)["state"]  # the analysis follows to the position shown
+        self.assertEqual((state["thinking"]["purpose"], state["analysis"]["move_number"]), ("analysis", 3))
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the end of the analysis")
+        self.assertEqual(state["moves"], [list(move) for move in self.MOVES])     # nothing played
+        boards = [line for line in self.engine_log() if line.startswith(("YXBOARD", "TAKEBACK", "7,7,"))]
+        self.assertIn("TAKEBACK 7,9", boards)           # the engine's board went back with the page
+        self.act(sid, "browse", to=5)                   # the end, white (the engine) to move: it plays
+        state = self.wait_for(sid, lambda s: len(s["moves"]) == 6, "the engine's move at the end")
+        self.assertEqual(state["view"], 6)
+
+    def test_undo_and_new_game_while_browsed(self):
+        sid = self.played_game()
+        self.act(sid, "browse", to=2)
+        state = self.act(sid, "undo")["state"]          # at the game's end, and shows it
+        self.assertEqual((len(state["moves"]), state["view"]), (4, 4))
+        self.act(sid, "browse", to=0)
+        state = self.act(sid, dict(NEW_GAME, white="person"))["state"]
+        self.assertEqual((state["moves"], state["view"], state["scores"]), ([], 0, [None]))
+
+
+class ScoreTest(BoardCase):
+    engine_mode = "score:-35"
+
+    def test_scores_for_black_kept_while_browsing_and_dropped_with_their_moves(self):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, time_ms=100))
+        self.act(sid, "move", x=7, y=7)
+        state = self.wait_for(sid, lambda s: len(s["moves"]) == 2, "the engine's reply")
+        # White's search said -35 for white: +35 for black, after move 1.
+        self.assertEqual(state["scores"], [None, {"depth": 2, "source": "move", "kind": "value", "value": 35}, None])
+        self.act(sid, "sides", black="person", white="person")
+        self.act(sid, "analyse")                        # black to move: its -35 stays -35
+        self.act(sid, "stop")
+        self.act(sid, "move", x=3, y=3)
+        self.act(sid, "analyse")                        # white to move after move 3
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the end of the analysis")
+        self.assertEqual([score and score["value"] for score in state["scores"]], [None, 35, -35, 35])
+        self.assertEqual(state["scores"][2]["source"], "analysis")
+        state = self.act(sid, "browse", to=1)["state"]  # browsing keeps them all
+        self.assertEqual([score and score["value"] for score in state["scores"]], [None, 35, -35, 35])
+        state = self.act(sid, "move", x=4, y=4, branch=True)["state"]   # moves 2 and 3 go, and their scores
+        self.assertEqual([score and score["value"] for score in state["scores"]], [None, 35, None])
+        self.act(sid, "analyse")
+        self.act(sid, "stop")
+        self.wait_for(sid, lambda s: s["thinking"] is None and s["scores"][2], "the end of the analysis")
+        state = self.act(sid, "undo")["state"]           # back to one move: the score after it stays
+        self.assertEqual([score and score["value"] for score in state["scores"]], [None, 35])
+
+    def test_wins_and_losses_turn_with_the_side(self):
+        self.stop_server()
+        self.start_server("score:+M7")
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, time_ms=100))
+        self.act(sid, "move", x=7, y=7)
+        state = self.wait_for(sid, lambda s: len(s["moves"]) == 2, "the engine's reply")
+        self.assertEqual(state["scores"][1], {"depth": 2, "source": "move", "kind": "loss", "in": 7})
+        self.act(sid, "sides", black="person", white="person")
+        self.act(sid, "analyse")
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the end of the analysis")
+        self.assertEqual(state["scores"][2], {"depth": 2, "source": "analysis", "kind": "win", "in": 7})
+
+
+class GameFileTest(BoardCase):
+    def test_each_format_saved_loads_back_as_the_same_game(self):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, white="person", size=13, rule=0))
+        for x, y in [(6, 6), (7, 7), (5, 5), (0, 12)]:
+            self.act(sid, "move", x=x, y=y)
+        moves = self.state(sid)["moves"]
+        expected = {"list": "size 13\nrule 0\n6,6 7,7 5,5 0,12\n", "psq": "Piskvorky 13x13, 11:11, 0\n7,7,0\n8,8,0\n"
+                    "6,6,0\n1,13,0\n", "moves": "g7h6f8a1\n"}
+        for form, text in expected.items():
+            with self.subTest(form=form):
+                status, saved = self.request("GET", "/api/game?session=%s&format=%s" % (sid, form))
+                self.assertEqual(status, 200)
+                self.assertIn(text, saved)
+                self.act(sid, dict(NEW_GAME, white="person"))          # 15x15 renju
+                # The move string has no size: the page gives its size box's.
+                state = self.act(sid, "load", text=saved, size=13, rule=0)["state"]
+                self.assertEqual((state["size"], state["rule"], state["moves"], state["view"]), (13, 0, moves, 4))
+        status, reply = self.request("GET", "/api/game?session=%s&format=sgf" % sid)
+        self.assertEqual((status, reply["error"]), (400, "a game is saved as list, psq, moves"))
+
+    def test_a_psq_takes_the_rule_of_the_page_and_a_bad_file_changes_nothing(self):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, white="person"))
+        self.act(sid, "move", x=7, y=7)
+        self.act(sid, "browse", to=0)
+        reply = self.act(sid, "load", text="Piskvorky 15x15, 11:11, 0\n8,8,0\n8,8,0\n", expect=409)
+        self.assertEqual(reply["error"], "line 3: 8,8 is already taken")
+        self.assertEqual((reply["state"]["moves"], reply["state"]["view"]), ([[7, 7]], 0))
+        state = self.act(sid, "load", text="Piskvorky 10x10, 11:11, 0\n1,1,0\n10,10,0\n-1\n", rule=1)["state"]
+        self.assertEqual((state["size"], state["rule"], state["moves"], state["view"]), (10, 1, [[0, 0], [9, 9]], 2))
 
 
 class SlowEngineTest(BoardCase):
@@ -504,10 +674,10 @@ class CrashOnceTest(BoardCase):
         self.assertEqual(state["engine"]["restarts"], 1)
         log = self.engine_log()
         restart = log.index("INFO SHOW_DETAIL 1", 1)
-        self.assertEqual(log[restart:restart + 16], [
+        self.assertEqual(log[restart:restart + 17], [
             "INFO SHOW_DETAIL 1", "INFO TIMEOUT_MATCH 0", "INFO THREAD_NUM 1", "ABOUT",
             "START 15", "INFO RULE 2", "RESTART", "YXBOARD", "7,7,2", "0,0,1", "7,8,2", "DONE", "YXSHOWFORBID",
-            "ABOUT", "INFO TIMEOUT_TURN 200", "YXNBEST 1"])
+            "ABOUT", "INFO TIMEOUT_TURN 200", "INFO LEVEL 10", "YXNBEST 1"])
 
 
 class IdleTest(BoardCase):
