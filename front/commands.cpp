@@ -15,6 +15,7 @@
 #include "search/search_control.h"
 #include "search/search_limits.h"
 #include "search/driver.h"
+#include "search/level.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -150,7 +151,10 @@ void startSearch(GameContext& context, bool swapQuery) {
     limits.blockedCells = context.blockedCells;
     applyClocks(settings, limits);
     limits.moveBase = static_cast<int32_t>(context.position.boardSize * context.position.boardSize);
-    limits.nodes = settings.maxNode;
+    limits.nodes = levelNodeLimit(settings.level, settings.maxNode);
+    limits.level = settings.level;
+    limits.levelRandom =
+        levelRandom(settings.levelSeed, context.position.current->key, context.position.stoneCount);
     limits.swapQuery = swapQuery;
     limits.startTime = nowMs();
     context.searching = true;
@@ -167,6 +171,8 @@ void startNewGame(GameContext& context) {
     initBoard(context.position);
     setBlackColour(context, COLOUR_UNKNOWN);
     context.settings.timeLeftGiven = false;
+    // Without a seed of the manager's every game draws its own.
+    if (!context.settings.levelSeedGiven) context.settings.levelSeed = nextLevelSeed(context.settings.levelSeed);
 }
 
 }  // namespace

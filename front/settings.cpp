@@ -10,6 +10,7 @@
 #include "front/game_context.h"
 #include "front/log.h"
 #include "front/output.h"
+#include "search/level.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "search/tunables.h"
@@ -22,7 +23,7 @@ const char* const INFO_KEYS[] = {
     "TIMEOUT_MATCH", "TIMEOUT_TURN", "TIME_LEFT", "TIME_INC",  "GAME_TYPE",
     "RULE",          "FOLDER",       "MAX_MEMORY", "MATCH_MODE", "MAX_DEPTH",
     "MAX_NODE",      "HASH_SIZE",    "CAUTION_FACTOR", "THREAD_NUM", "SHOW_DETAIL",
-    "THREAD_CHOICE", "TUNE",
+    "THREAD_CHOICE", "TUNE",         "LEVEL_SEED", "LEVEL",
 };
 
 constexpr uint32_t MIN_HASH_KB = 256;
@@ -86,11 +87,41 @@ static void handleTune(GameContext& context, const std::string& text) {
     reply(context, "MESSAGE INFO TUNE %s %d", tunable->name, int(*tunable->value));
 }
 
+// INFO LEVEL n and INFO LEVEL_SEED n, the engine's own keys: the playing
+// level for the games that follow, and a seed that makes its random choices
+// repeatable. A value out of range or not a whole number gets an error line
+// and changes nothing.
+static void handleLevel(GameContext& context, const InfoArgument& info) {
+    EngineSettings& s = context.settings;
+    int64_t value = 0;
+    const bool whole = parseWholeNumber(info.value, value);
+    if (info.key == "LEVEL") {
+        if (!whole || value < MIN_LEVEL || value > MAX_LEVEL) {
+            reply(context, "ERROR level must be a whole number from %d to %d", int(MIN_LEVEL), int(MAX_LEVEL));
+            return;
+        }
+        s.level = int32_t(value);
+        reply(context, "MESSAGE INFO LEVEL %d", int(s.level));
+        return;
+    }
+    if (!whole || value < 0) {
+        reply(context, "ERROR level seed must be a whole number from 0");
+        return;
+    }
+    s.levelSeed = uint64_t(value);
+    s.levelSeedGiven = true;
+    reply(context, "MESSAGE INFO LEVEL_SEED %llu", static_cast<unsigned long long>(s.levelSeed));
+}
+
 void handleInfo(GameContext& context, const char* argument) {
     InfoArgument info = splitInfoArgument(argument);
     if (info.key.empty()) return;
     if (info.key == "TUNE") {
         handleTune(context, info.value);
+        return;
+    }
+    if (info.key == "LEVEL" || info.key == "LEVEL_SEED") {
+        handleLevel(context, info);
         return;
     }
     std::vector<uint32_t> numbers = parseNumberList(info.value);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "search/level.h"
+
 struct GameContext;
 
 constexpr uint32_t DEFAULT_HASH_BYTES = 5242880;
@@ -44,6 +46,13 @@ struct EngineSettings {
     uint32_t gameType = 0;
     uint32_t gameFlags = 0;      // never changed by any command
     uint32_t matchMode = 0;
+    // The playing level (INFO LEVEL, search/level.h), 10 at full strength,
+    // and the seed of its random choices: LEVEL_SEED's, or one drawn from
+    // the clock at start-up and drawn anew for every game, so that a person
+    // does not meet the same game twice.
+    int32_t level = MAX_LEVEL;
+    uint64_t levelSeed = 0;
+    bool levelSeedGiven = false;
 };
 
 struct InfoArgument {
@@ -71,5 +80,7 @@ InfoArgument splitInfoArgument(const std::string& argument);
 // INFO key value: the argument is the trimmed text after INFO. Keys without
 // a number, unknown keys and FOLDER change nothing and say nothing; RULE
 // sets the game's rule (0 freestyle, 1 standard, 2 or 4 renju) or answers
-// "ERROR unsupported rule N".
+// "ERROR unsupported rule N". The engine's own keys answer what they took
+// (MESSAGE INFO ...) or an ERROR line, and then change nothing: TUNE,
+// LEVEL (a whole number from 1 to 10) and LEVEL_SEED (a whole number from 0).
 void handleInfo(GameContext& context, const char* argument);

@@ -14,6 +14,7 @@
 #include "search/clock.h"
 #include "search/info.h"
 #include "search/leaf.h"
+#include "search/level.h"
 #include "search/ponder.h"
 #include "search/search_control.h"
 #include "search/threads.h"
@@ -106,6 +107,13 @@ void scoreTrendRemarks(MainThread& main, const SearchClient& client) {
         }
     }
     main.lastScore = s;
+}
+
+// The root lines a search runs: the manager's count and, below full
+// strength, at least the lines the level picks among.
+size_t searchLines(const ThreadPool& pool) {
+    if (Limits.level >= MAX_LEVEL) return pool.multiPV;
+    return std::max<size_t>(pool.multiPV, levelLines(Limits.level));
 }
 
 }  // namespace
@@ -214,8 +222,9 @@ void startThinking(ThreadPool& pool, Position& gamePos, const SearchLimits& limi
 
 SearchThread& bestThread(ThreadPool& pool) {
     SearchThread& main = *pool.threads[0];
-    // Several lines are the main thread's to report; one thread has no choice.
-    if (pool.count == 1 || pool.multiPV != 1) return main;
+    // Several lines are the main thread's to report or a level's to pick
+    // among; one thread has no choice.
+    if (pool.count == 1 || searchLines(pool) != 1) return main;
     SearchThread* best = &main;
     // A helper stopped before its first iteration ended has no result.
     const auto hasResult = [](const SearchThread& th) { return th.completedDepth > 0; };
@@ -282,6 +291,13 @@ void think(MainThread& main) {
 
     // The helpers have finished: their results can be read.
     SearchThread& chosen = main.rootMoves[0].pv[0] == MOVE_NONE ? main : bestThread(pool);
+    // A level plays one of its near-best lines: it goes first, so that the
+    // information line, the score and the reply are all that line's.
+    if (Limits.level < MAX_LEVEL && main.rootMoves[0].pv[0] != MOVE_NONE) {
+        const size_t line = pickLevelLine(main.rootMoves, searchLines(pool), levelParameters(Limits.level),
+                                          Limits.levelRandom);
+        std::rotate(main.rootMoves.begin(), main.rootMoves.begin() + line, main.rootMoves.begin() + line + 1);
+    }
     RootMove& best = chosen.rootMoves[0];
     const MoveWord bestMove = best.pv[0];
     main.previousScore = best.score;
@@ -332,7 +348,7 @@ void iterate(SearchThread& thread) {
     MoveWord lastBestMove = MOVE_NONE;
     int32_t lastBestMoveDepth = 0;
     double timeReduction = 1.0;
-    const size_t multiPV = std::min<size_t>(pool.multiPV, rootMoves.size());
+    const size_t multiPV = std::min<size_t>(searchLines(pool), rootMoves.size());
     const int32_t depthCap = std::max<int32_t>(1, int32_t(pos.boardSize * pos.boardSize) - 3 - int32_t(pos.stoneCount));
 
     for (;;) {

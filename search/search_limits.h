@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/types.h"
+#include "search/level.h"
 
 // The deepest iteration a search runs.
 constexpr int32_t MAX_SEARCH_DEPTH = 127;
@@ -23,4 +24,6 @@ struct SearchLimits {
     uint64_t nodes = 0;     // 0: no node limit
     bool swapQuery = false; // the reply may be SWAP
     int64_t startTime = 0;  // monotonic ms when the request was built
+    int32_t level = MAX_LEVEL;  // the playing level (search/level.h); MAX_LEVEL plays at full strength
+    uint64_t levelRandom = 0;   // the random number a level below MAX_LEVEL picks its line with
 };

@@ -32,16 +32,6 @@ constexpr int FREESTYLE = 0, STANDARD = 1, RENJU = 2;
 
 using Drawing = std::vector<std::string_view>;
 
-// Board lines of a drawing ('x' the engine, who 1; 'o' the opponent, who 2)
-// with the black side's stones first, since the first line decides who is
-// black.
-std::vector<std::string> boardLines(const Drawing& rows, bool engineIsBlack) {
-    std::vector<std::string> lines = stoneLines(rows);  // the engine's first
-    if (!engineIsBlack)
-        std::stable_partition(lines.begin(), lines.end(), [](const std::string& line) { return line.back() == '2'; });
-    return lines;
-}
-
 void startGame(EngineProcess& engine) {
     sendLine(engine, "START " + std::to_string(SIZE));
     EXPECT_EQ(readLine(engine), "OK");
@@ -326,7 +316,7 @@ TEST(RulesE2E, DrawnPositionsGetTheReplyTheirRuleCallsFor) {
         sendLine(engine, "INFO TIMEOUT_TURN 300");
         sendLine(engine, "INFO RULE " + std::to_string(c.rule));
         startGame(engine);
-        sendBlock(engine, "YXBOARD", boardLines(c.rows, c.engineIsBlack));
+        sendBlock(engine, "YXBOARD", stoneLines(c.rows, c.engineIsBlack));
         const std::vector<std::string> expected =
             c.forbid.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.forbid};
         EXPECT_EQ(forbidLines(engine), expected);
@@ -347,7 +337,7 @@ TEST(RulesE2E, DrawnPositionsGetTheReplyTheirRuleCallsFor) {
 
 // The double three as a move request: whether the engine (black) plays 7,7.
 bool playsTheDoubleThree(EngineProcess& engine) {
-    sendBlock(engine, "BOARD", boardLines(DOUBLE_THREE_BLACK, true));
+    sendBlock(engine, "BOARD", stoneLines(DOUBLE_THREE_BLACK, true));
     const std::vector<std::string> lines = readUntilReply(engine, 5000);
     EXPECT_TRUE(!lines.empty() && isMoveReply(lines.back())) << "no reply";
     return !lines.empty() && lines.back() == "7,7";
@@ -401,7 +391,7 @@ TEST(RulesE2E, AnUnsupportedRuleIsRefusedAndTheRuleStays) {
         EXPECT_EQ(readLine(engine), "ERROR unsupported rule " + c.unsupported);
         startGame(engine);
         // The same refusal in a game, with the double three standing.
-        sendBlock(engine, "YXBOARD", boardLines(DOUBLE_THREE_BLACK, true));
+        sendBlock(engine, "YXBOARD", stoneLines(DOUBLE_THREE_BLACK, true));
         sendLine(engine, "INFO RULE " + c.unsupported);
         EXPECT_EQ(readLine(engine), "ERROR unsupported rule " + c.unsupported);
         const std::vector<std::string> forbid = forbidLines(engine);
@@ -421,7 +411,7 @@ TEST(RulesE2E, AChangeWithStonesStandingAppliesAtOnce) {
     startGame(engine);
     // The double three is forbidden under renju only, and INFO RULE itself
     // prints nothing (forbidLines would see it before the ABOUT line).
-    sendBlock(engine, "YXBOARD", boardLines(DOUBLE_THREE_BLACK, true));
+    sendBlock(engine, "YXBOARD", stoneLines(DOUBLE_THREE_BLACK, true));
     const std::vector<std::string> listed = {"FORBID 0707."};
     const std::vector<std::string> none = {};
     EXPECT_EQ(forbidLines(engine), listed);
@@ -455,7 +445,7 @@ TEST(RulesE2E, AChangeWithStonesStandingAppliesAtOnce) {
         sendLine(other, "INFO TIMEOUT_TURN 300");
         sendLine(other, "INFO RULE " + std::to_string(c.from));
         startGame(other);
-        sendBlock(other, "YXBOARD", boardLines(OWN_GAP_SIX_BLACK, true));
+        sendBlock(other, "YXBOARD", stoneLines(OWN_GAP_SIX_BLACK, true));
         sendLine(other, "INFO RULE " + std::to_string(c.to));
         EXPECT_EQ(replyHere(other), c.reply);
         sendLine(other, "END");

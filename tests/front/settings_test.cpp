@@ -183,6 +183,48 @@ TEST_F(InfoTest, TuneSetsOneWeightByNameWithinItsRange) {
     }
 }
 
+TEST_F(InfoTest, LevelAndItsSeedTakeWholeNumbersInRangeAndKeepTheirValueOtherwise) {
+    const std::string levelError = "ERROR level must be a whole number from 1 to 10\n";
+    const std::string seedError = "ERROR level seed must be a whole number from 0\n";
+    EXPECT_EQ(context->settings.level, MAX_LEVEL);
+    EXPECT_FALSE(context->settings.levelSeedGiven);
+    struct Case {
+        const char* argument;
+        std::string reply;
+        int32_t level;  // afterwards
+        uint64_t seed;
+    };
+    const Case cases[] = {
+        {"LEVEL 4", "MESSAGE INFO LEVEL 4\n", 4, 0},
+        {"LEVEL 0", levelError, 4, 0},
+        {"LEVEL 11", levelError, 4, 0},
+        {"LEVEL -1", levelError, 4, 0},
+        {"LEVEL EASY", levelError, 4, 0},
+        {"LEVEL", levelError, 4, 0},
+        {"LEVEL 2.5", levelError, 4, 0},
+        {"LEVEL 3 4", levelError, 4, 0},
+        {"LEVEL 99999999999", levelError, 4, 0},
+        {"LEVEL 1", "MESSAGE INFO LEVEL 1\n", 1, 0},
+        {"LEVEL10", "MESSAGE INFO LEVEL 10\n", 10, 0},
+        // The longer key is not read as LEVEL with the value "_SEED 7".
+        {"LEVEL_SEED 7", "MESSAGE INFO LEVEL_SEED 7\n", 10, 7},
+        {"LEVEL_SEED 0", "MESSAGE INFO LEVEL_SEED 0\n", 10, 0},
+        {"LEVEL_SEED 4294967295", "MESSAGE INFO LEVEL_SEED 4294967295\n", 10, 4294967295u},
+        {"LEVEL_SEED -1", seedError, 10, 4294967295u},
+        {"LEVEL_SEED X", seedError, 10, 4294967295u},
+        {"LEVEL_SEED", seedError, 10, 4294967295u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(info(c.argument), c.reply);
+        EXPECT_EQ(context->settings.level, c.level);
+        if (context->settings.levelSeedGiven) {
+            EXPECT_EQ(context->settings.levelSeed, c.seed);
+        }
+    }
+    EXPECT_TRUE(context->settings.levelSeedGiven);
+}
+
 TEST_F(InfoTest, CautionFactorRebuildsTheReductionsUpToFour) {
     info("CAUTION_FACTOR 9");
     const int32_t capped = reductionsA[0][63][63];

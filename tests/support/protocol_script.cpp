@@ -1,5 +1,6 @@
 #include "support/protocol_script.h"
 
+#include <algorithm>
 #include <regex>
 
 bool isMoveReply(const std::string& line) { return std::regex_match(line, std::regex("[0-9]+,[0-9]+")); }
@@ -22,5 +23,12 @@ std::vector<std::string> stoneLines(const std::vector<std::string_view>& rows) {
             for (size_t x = 0; x < rows[y].size(); ++x)
                 if (rows[y][x] == who)
                     lines.push_back(std::to_string(x) + "," + std::to_string(y) + (who == 'x' ? ",1" : ",2"));
+    return lines;
+}
+
+std::vector<std::string> stoneLines(const std::vector<std::string_view>& rows, bool engineIsBlack) {
+    std::vector<std::string> lines = stoneLines(rows);  // the engine's first
+    if (!engineIsBlack)
+        std::stable_partition(lines.begin(), lines.end(), [](const std::string& line) { return line.back() == '2'; });
     return lines;
 }

@@ -23,3 +23,6 @@ void sendBlock(EngineProcess& engine, const std::string& command, const std::vec
 // cell: 'x' the engine's stones (listed first, so the engine is black when
 // it has any), 'o' the opponent's, anything else empty.
 std::vector<std::string> stoneLines(const std::vector<std::string_view>& rows);
+// The same lines with the black side's stones first, since the first line
+// decides who is black: the engine's when it is black, else the opponent's.
+std::vector<std::string> stoneLines(const std::vector<std::string_view>& rows, bool engineIsBlack);
