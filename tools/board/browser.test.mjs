@@ -1,7 +1,9 @@
 // The board page in a real headless Chromium, against the real engine: the
 // test starts its own board server (a free port on 127.0.0.1), opens the
 // page and plays, analyses, stops, undoes, sets up a position, saves and
-// loads a game and kills the engine, looking only at what the page shows.
+// loads games in each format, browses and branches, switches the notation,
+// draws the score graph and kills the engine, looking only at what the page
+// shows.
 // Screenshots go to build/board-test/ (BOARD_SCREENSHOTS to change it).
 //
 // Needs Debian's chromium (CHROMIUM, default /usr/bin/chromium), the built
@@ -74,11 +76,11 @@ test("a game against the engine: a move, its reply with its line, a refused clic
   assert.equal(await page.locator("#last-move").count(), 1);
   const line = page.locator("#lines tbody.line").first();
   assert.match(await line.locator("td.depth").textContent(), /^\d+-\d+$/);    // depth-seldepth
-  assert.match(await line.locator("td.pv").textContent(), /^\d+,\d+/);
+  assert.match(await line.locator("td.pv").textContent(), /^[a-o]\d+/);     // the players' notation
   assert.match(await page.textContent("#search-title"), /Its move 2 \(white to play\): done/);
 
   await cell(page, 7, 7).click();                        // taken: refused with a message
-  await message(page, "7,7 is already taken");
+  await message(page, "h8 is already taken");
   assert.equal(await page.getAttribute("body", "data-moves"), "2");
 
   await page.click("#undo");                             // the reply and the move go
@@ -107,7 +109,7 @@ test("analysis: live lines, best moves, stop, and the engine restarted after it 
   await page.screenshot({ path: path.join(shots, "board-analysis.png") });
   await page.click("#stop");
   await page.waitForSelector("body[data-thinking='']", { timeout: WAIT });
-  assert.match(await page.textContent("#search-title"), /Analysis 4 \(white to play\): done; best \d+,\d+/);
+  assert.match(await page.textContent("#search-title"), /Analysis 4 \(white to play\): done; best [a-o]\d+$/);
   assert.equal(await page.getAttribute("body", "data-moves"), "3");   // an analysis plays nothing
 
   // Kill the engine (the board server's child) and see the page say so.
@@ -134,12 +136,12 @@ test("a set-up position shows black's forbidden point, and playing it ends the g
   await page.click("#setup-done");
   await moves(page, 8);
   await page.waitForSelector("body[data-thinking='analysis']");   // the engine analyses it at once
-  await page.waitForSelector("line.forbid", { timeout: WAIT });    // the double three at 7,7
+  await page.waitForSelector("line.forbid", { timeout: WAIT });    // the double three at h8
   await page.screenshot({ path: path.join(shots, "board-setup.png") });
   assert.equal(await page.locator("line.forbid").count(), 2);      // one cross: two strokes
   await cell(page, 7, 7).click();                                  // stops the analysis if it still runs
   await page.waitForFunction(() => document.getElementById("status").textContent.includes("double three"));
-  assert.equal(await page.textContent("#status"), "White wins: black played a forbidden double three at 7,7");
+  assert.equal(await page.textContent("#status"), "White wins: black played a forbidden double three at h8");
   await page.screenshot({ path: path.join(shots, "board-forbidden.png") });
   await cell(page, 9, 9).click();
   await message(page, "the game is over");
@@ -170,8 +172,136 @@ test("a game saved as a move list loads again, and a reloaded page keeps its gam
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("circle.stone")].map((s) => s.dataset.stone)),
                    shown);
   await page.setInputFiles("#load", { name: "bad.txt", mimeType: "text/plain", buffer: Buffer.from("7,7 7,7\n") });
-  await message(page, "move 2: 7,7 is already taken");
+  await message(page, "line 1: 7,7 is already taken");
   assert.equal(await page.getAttribute("body", "data-moves"), "3");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+const stonesShown = (page) => page.evaluate(() => [...document.querySelectorAll("circle.stone")].map((s) => s.dataset.stone));
+const view = (page, n) => page.waitForSelector(`body[data-view='${n}'][data-pending='0']`, { timeout: WAIT });
+
+async function saved(page, format) {
+  await page.selectOption("#save-format", format);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+  return { file: await download.path(), name: download.suggestedFilename() };
+}
+
+test("the notation switch: labels, move list and messages in h8 or 7,7, remembered", async () => {
+  const { page, context, errors } = await openPage();
+  await newGame(page, { engineWhite: false });
+  for (const [x, y, n] of [[7, 7, 1], [8, 6, 2]]) {
+    await cell(page, x, y).click();
+    await moves(page, n);
+  }
+  const labels = () => page.evaluate(() => ["column", "row"].map((kind) =>
+    // Each label stands on both sides: every other one, once round.
+    [...document.querySelectorAll(`text.label.${kind}`)].filter((_, i) => i % 2 === 0).map((t) => t.textContent).join(" ")));
+  const list = () => page.evaluate(() => [...document.querySelectorAll("#move-list li:not(.start) button")].map((b) => b.textContent));
+  assert.deepEqual(await labels(), ["a b c d e f g h i j k l m n o", "15 14 13 12 11 10 9 8 7 6 5 4 3 2 1"]);
+  assert.deepEqual(await list(), ["h8", "i9"]);
+  await cell(page, 8, 6).click();
+  await message(page, "i9 is already taken");
+
+  await page.selectOption("#notation", "numbers");
+  assert.deepEqual(await labels(), ["0 1 2 3 4 5 6 7 8 9 10 11 12 13 14", "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14"]);
+  assert.deepEqual(await list(), ["7,7", "8,6"]);
+  assert.equal(await page.locator("#messages li").first().textContent(), "8,6 is already taken");
+  await page.reload();                                   // the choice is remembered
+  await moves(page, 2);
+  assert.equal(await page.inputValue("#notation"), "numbers");
+  assert.deepEqual(await list(), ["7,7", "8,6"]);
+  await page.selectOption("#notation", "letters");
+  assert.deepEqual(await list(), ["h8", "i9"]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("engine against engine: the score graph, a point clicked, the game saved as .psq and a move string", async () => {
+  const { page, context, errors } = await openPage();
+  await page.selectOption("#level", "3");
+  await newGame(page, { engineBlack: true, engineWhite: true, time: "100" });
+  await page.waitForFunction(() => Number(document.body.dataset.moves) >= 5, null, { timeout: WAIT });
+  await page.setChecked("#engine-black", false);
+  await page.setChecked("#engine-white", false);
+  await page.waitForSelector("body[data-thinking=''][data-pending='0']", { timeout: WAIT });
+  const count = Number(await page.getAttribute("body", "data-moves"));
+  // A point for each move the engine searched: the positions after 0 .. count-1 moves.
+  assert.equal(await page.locator("#graph circle.point").count(), count);
+  await page.screenshot({ path: path.join(shots, "board-graph.png") });
+  await page.locator("#graph rect.graph-hit[data-index='2']").click();
+  await view(page, 2);
+  assert.equal(await page.locator("circle.stone").count(), 2);
+  assert.equal(await page.locator("#move-list button.current").textContent(), await page.locator("#move-list li:not(.start) button").nth(1).textContent());
+  assert.equal(await page.locator("#graph circle.point.current").count(), 1);
+  const shown = await page.evaluate(() => [...document.querySelectorAll("#move-list li:not(.start) button")].map((b) => b.textContent));
+
+  const psq = await saved(page, "psq");
+  assert.equal(psq.name, "pebblon-game.psq");
+  const psqText = readFileSync(psq.file, "utf-8");
+  assert.match(psqText, /^Piskvorky 15x15, 11:11, 0\n(\d+,\d+,0\n){5,}$/);
+  const string = await saved(page, "moves");
+  const stringText = readFileSync(string.file, "utf-8");
+  assert.equal(stringText, shown.join("") + "\n");
+
+  for (const [file, name] of [[psq.file, "game.psq"], [string.file, "moves.txt"]]) {
+    await newGame(page, { engineWhite: false });
+    await page.setInputFiles("#load", { name, mimeType: "text/plain", buffer: readFileSync(file) });
+    await moves(page, count);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("#move-list li:not(.start) button")].map((b) => b.textContent)), shown);
+  }
+  await newGame(page, { engineWhite: false });           // the paste box reads a move string too
+  await page.fill("#paste", shown.join(" "));
+  await page.click("#paste-load");
+  await moves(page, count);
+  assert.equal(await page.inputValue("#paste"), "");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("browsing with the keys, then playing on from an earlier move after the confirmation", async () => {
+  const { page, context, errors } = await openPage();
+  await newGame(page, { engineWhite: false });
+  await page.fill("#paste", "h8 i9 h9 h10 g8");
+  await page.click("#paste-load");
+  await moves(page, 5);
+  await view(page, 5);
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  await view(page, 3);
+  assert.deepEqual(await stonesShown(page), ["7,7", "8,6", "7,6"]);
+  assert.match(await page.textContent("#status"), /^Move 3 of 5: White to move/);
+  await page.keyboard.press("Home");
+  await view(page, 0);
+  await page.keyboard.press("End");
+  await view(page, 5);
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowRight");
+  await view(page, 4);
+
+  let asked = null;
+  page.once("dialog", (dialog) => { asked = dialog.message(); dialog.dismiss(); });
+  await cell(page, 3, 3).click();                      // declined: nothing changes
+  assert.equal(asked, "Play here and throw away the 1 later move?");
+  await view(page, 4);
+  await page.keyboard.press("ArrowLeft");
+  await view(page, 3);
+  page.once("dialog", (dialog) => { asked = dialog.message(); dialog.accept(); });
+  await cell(page, 3, 3).click();
+  await moves(page, 4);
+  assert.equal(asked, "Play here and throw away the 2 later moves?");
+  await view(page, 4);
+  assert.deepEqual(await stonesShown(page), ["7,7", "8,6", "7,6", "3,3"]);
+  assert.match(await page.textContent("#status"), /^Black to move \(you\)/);
+
+  // A bad file: its message names the line, and the game stays.
+  await page.setInputFiles("#load", { name: "bad.psq", mimeType: "text/plain",
+                                       buffer: Buffer.from("Piskvorky 15x15, 11:11, 0\n8,8,0\n8,8,0\n-1\n") });
+  await message(page, "line 3: 8,8 is already taken");
+  assert.equal(await page.getAttribute("body", "data-moves"), "4");
+  assert.deepEqual(await stonesShown(page), ["7,7", "8,6", "7,6", "3,3"]);
+  await page.screenshot({ path: path.join(shots, "board-branch.png") });
   assert.deepEqual(errors, []);
   await context.close();
 });

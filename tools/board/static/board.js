@@ -1,14 +1,25 @@
 // The board page. The server keeps the game and the engine; this page shows
 // the state the server sends on its event stream and sends one request at a
 // time, in order (a click on the board while one is under way is refused
-// here, so a flood of clicks never reaches the server). Coordinates are the protocol's: x the
-// column from the left, y the row from the top, both from 0.
+// here, so a flood of clicks never reaches the server). The server's
+// coordinates are the protocol's: x the column from the left, y the row from
+// the top, both from 0; its messages write a cell as {x,y}. The page shows
+// cells in the person's notation: the players' (a column letter, a row
+// number from the bottom: h8 is 7,7 on 15x15) or the protocol's x,y.
+//
+// The page may show an earlier position of the game (browsing): the state's
+// `view` counts the moves shown; a move there starts a new branch once the
+// person agrees to lose the later moves.
 "use strict";
 
 const SVG = "http://www.w3.org/2000/svg";
 const CELL = 36;           // board units between two lines
 const MARGIN = 34;         // room for the coordinates around the grid
 const SESSION_KEY = "pebblon-board-session";
+const NOTATION_KEY = "pebblon-board-notation";
+const LETTERS = "abcdefghijklmnopqrstuvwxyz";
+const GRAPH = { width: 600, height: 150, pad: 22, scale: 400 };   // scale: a score that reaches 76% of the height
+const SAVE_NAMES = { list: "pebblon-game.txt", psq: "pebblon-game.psq", moves: "pebblon-game-moves.txt" };
 
 const page = {
   session: null,
@@ -18,6 +29,8 @@ const page = {
   chain: Promise.resolve(),
   setup: null,             // while setting up: {black: [[x,y]...], white: [...]}
   noticesShown: new Set(),
+  notation: localStorage.getItem(NOTATION_KEY) === "numbers" ? "numbers" : "letters",
+  browsing: null,          // the position the last browse asked for
 };
 
 const $ = (id) => document.getElementById(id);
@@ -49,7 +62,7 @@ async function openSession(resume) {
   if (resume && reply.session !== resume) say("warn", "The earlier board session had ended; this is a new one.");
   page.session = reply.session;
   sessionStorage.setItem(SESSION_KEY, page.session);
-  $("save").href = "/api/game?session=" + encodeURIComponent(page.session);
+  saveLink();
   show(reply.state);
   listen();
 }
@@ -107,10 +120,21 @@ function send(action, fields = {}) {
 
 // -- messages -------------------------------------------------------------------
 
+// The server's text with its cells ({x,y}) in the person's notation.
+function cellText(text) {
+  const size = page.state ? page.state.size : 15;
+  return String(text).replace(/\{(\d+),(\d+)\}/g, (_, x, y) => cellName(Number(x), Number(y), size));
+}
+
+function cellName(x, y, size) {
+  return page.notation === "letters" ? LETTERS[x] + (size - y) : `${x},${y}`;
+}
+
 function say(level, text) {
   const item = document.createElement("li");
   item.className = level;
-  item.textContent = text;
+  item.dataset.text = text;
+  item.textContent = cellText(text);
   const list = $("messages");
   list.prepend(item);
   while (list.children.length > 8) list.lastChild.remove();
@@ -147,16 +171,20 @@ function drawBoard(state) {
   for (let i = 0; i < size; i++) {
     node(svg, "line", { class: "grid", x1: at(0), y1: at(i), x2: at(size - 1), y2: at(i) });
     node(svg, "line", { class: "grid", x1: at(i), y1: at(0), x2: at(i), y2: at(size - 1) });
-    // x along the top and bottom, y down both sides.
-    const places = [[at(i), MARGIN / 2], [at(i), span - MARGIN / 2], [MARGIN / 2, at(i)], [span - MARGIN / 2, at(i)]];
-    for (const [x, y] of places) node(svg, "text", { class: "label", x, y }, i);
+    // Columns along the top and bottom, rows down both sides.
+    const column = page.notation === "letters" ? LETTERS[i] : i;
+    const row = page.notation === "letters" ? size - i : i;
+    for (const x of [MARGIN / 2, span - MARGIN / 2]) node(svg, "text", { class: "label row", x, y: at(i) }, row);
+    for (const y of [MARGIN / 2, span - MARGIN / 2]) node(svg, "text", { class: "label column", x: at(i), y }, column);
   }
   for (const [x, y] of starPoints(size)) node(svg, "circle", { class: "star", cx: at(x), cy: at(y), r: 3 });
 
-  const stones = page.setup ? setupMoves() : state.moves.map(([x, y], i) => ({
+  const shown = state.moves.slice(0, state.view);
+  const atEnd = state.view === state.moves.length;
+  const stones = page.setup ? setupMoves() : shown.map(([x, y], i) => ({
     x, y, colour: i % 2 === 0 ? "black" : "white", number: i >= state.setup ? i - state.setup + 1 : null,
   }));
-  if (!page.setup && state.result === null) {
+  if (!page.setup && (state.result === null || !atEnd)) {
     for (const [x, y] of state.forbidden) {
       const d = CELL * 0.2;
       node(svg, "line", { class: "forbid", x1: at(x) - d, y1: at(y) - d, x2: at(x) + d, y2: at(y) + d });
@@ -170,11 +198,11 @@ function drawBoard(state) {
       node(svg, "text", { class: "number " + stone.colour, x: at(stone.x), y: at(stone.y) }, stone.number);
     }
   }
-  if (!page.setup && state.moves.length > state.setup) {
-    const [x, y] = state.moves[state.moves.length - 1];
+  if (!page.setup && shown.length > state.setup) {
+    const [x, y] = shown[shown.length - 1];
     node(svg, "circle", { class: "last", cx: at(x), cy: at(y), r: CELL * 0.5, id: "last-move" });
   }
-  if (!page.setup && state.result && state.result.cell) {
+  if (!page.setup && atEnd && state.result && state.result.cell) {
     const [x, y] = state.result.cell;
     node(svg, "rect", { class: "end", x: at(x) - CELL / 2, y: at(y) - CELL / 2, width: CELL, height: CELL });
   }
@@ -182,7 +210,7 @@ function drawBoard(state) {
     for (const line of state.analysis.lines) {
       if (!line.pv.length) continue;
       const [x, y] = line.pv[0];
-      if (state.moves.some(([mx, my]) => mx === x && my === y)) continue;
+      if (shown.some(([mx, my]) => mx === x && my === y)) continue;
       node(svg, "circle", { class: "hint", cx: at(x), cy: at(y), r: CELL * 0.36 });
       node(svg, "text", { class: "hint-label", x: at(x), y: at(y) }, line.multipv);
     }
@@ -226,7 +254,7 @@ function showLines(state) {
   const what = analysis.purpose === "move" ? "Its move" : "Analysis";
   const how = analysis.running ? (thinking && thinking.stopping ? "stopping…" : "thinking…") : "done";
   let title = `${what} ${analysis.move_number} (${analysis.colour} to play): ${how}`;
-  if (!analysis.running && analysis.best) title += `; best ${analysis.best.join(",")}`;
+  if (!analysis.running && analysis.best) title += `; best ${cellName(...analysis.best, state.size)}`;
   $("search-title").textContent = title;
   for (const line of analysis.lines) {
     const body = table.createTBody();
@@ -247,7 +275,107 @@ function showLines(state) {
     const moves = body.insertRow().insertCell();
     moves.className = "pv";
     moves.colSpan = cells.length;
-    moves.textContent = line.pv.map((move) => move.join(",")).join("  ");
+    moves.textContent = line.pv.map(([x, y]) => cellName(x, y, state.size)).join(" ");
+  }
+}
+
+// -- the moves and the score graph -------------------------------------------------
+
+// One item a move (the set-up stones as one item first); a click goes there.
+function showMoveList(state) {
+  const list = $("move-list");
+  list.replaceChildren();
+  const item = (index, text, title) => {
+    const entry = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = text;
+    button.title = title;
+    button.dataset.index = index;
+    if (index === state.view) button.className = "current";
+    button.addEventListener("click", () => browse(index));
+    entry.appendChild(button);
+    list.appendChild(entry);
+    return entry;
+  };
+  const start = item(state.setup, state.setup ? `set-up position (${state.setup} stones)` : "start", "The position before the first move");
+  start.className = "start";
+  for (let i = state.setup; i < state.moves.length; i++) {
+    const [x, y] = state.moves[i];
+    item(i + 1, cellName(x, y, state.size), `Move ${i + 1 - state.setup}, ${i % 2 === 0 ? "black" : "white"}`);
+  }
+  const current = list.querySelector("button.current");
+  if (current && list.scrollHeight > list.clientHeight) {
+    list.scrollTop = current.offsetTop - list.offsetTop - list.clientHeight / 2;
+  }
+}
+
+// A score for black as a height from -1 (white wins) to 1 (black wins).
+function graphValue(score) {
+  if (score.kind === "win") return 1;
+  if (score.kind === "loss") return -1;
+  return Math.tanh(score.value / GRAPH.scale);
+}
+
+function graphScoreText(score) {
+  if (score.kind === "win") return `black wins in ${score.in}`;
+  if (score.kind === "loss") return `white wins in ${score.in}`;
+  return (score.value > 0 ? "+" : "") + score.value;
+}
+
+// The engine's score after each move (index: moves on the board), from its
+// moves and its analyses, black's up; a point goes to its position.
+function drawGraph(state) {
+  const svg = $("graph");
+  const { width, height, pad } = GRAPH;
+  svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
+  svg.replaceChildren();
+  const last = Math.max(state.moves.length, state.setup + 10);
+  const first = state.setup;
+  const gx = (i) => pad + (width - 2 * pad) * (i - first) / (last - first);
+  const gy = (v) => height / 2 - (height / 2 - pad / 2) * v;
+  node(svg, "rect", { class: "graph-back", x: 0, y: 0, width, height, rx: 4 });
+  node(svg, "line", { class: "graph-edge", x1: pad, y1: gy(1), x2: width - pad, y2: gy(1) });
+  node(svg, "line", { class: "graph-edge", x1: pad, y1: gy(-1), x2: width - pad, y2: gy(-1) });
+  node(svg, "line", { class: "graph-zero", x1: pad, y1: gy(0), x2: width - pad, y2: gy(0) });
+  node(svg, "text", { class: "graph-label", x: 4, y: gy(1) }, "B");
+  node(svg, "text", { class: "graph-label", x: 4, y: gy(-1) }, "W");
+  const step = last - first > 60 ? 20 : 10;
+  for (let i = first + step - first % step; i <= last; i += step) {
+    node(svg, "text", { class: "graph-tick", x: gx(i), y: height - 3 }, i - first);
+  }
+  if (state.view >= first) {
+    node(svg, "line", { class: "graph-view", x1: gx(state.view), y1: 2, x2: gx(state.view), y2: height - 12 });
+  }
+  const points = [];
+  state.scores.forEach((score, index) => {
+    if (score && index >= first) points.push([index, score]);
+  });
+  // A line through neighbouring points; a move without a score breaks it.
+  let run = [];
+  const flush = () => {
+    if (run.length > 1) node(svg, "polyline", { class: "graph-line", points: run.join(" ") });
+    run = [];
+  };
+  let previous = null;
+  for (const [index, score] of points) {
+    if (previous !== null && index !== previous + 1) flush();
+    run.push(`${gx(index)},${gy(graphValue(score))}`);
+    previous = index;
+  }
+  flush();
+  for (const [index, score] of points) {
+    const x = gx(index);
+    const y = gy(graphValue(score));
+    const mate = score.kind !== "value";
+    node(svg, "circle", { class: "point" + (mate ? " mate " + score.kind : "") + (index === state.view ? " current" : ""),
+                                        cx: x, cy: y, r: mate ? 5 : 3.5, "data-index": index });
+    if (mate) node(svg, "text", { class: "graph-mate", x, y: score.kind === "win" ? y + 12 : y - 10 }, "M" + score.in);
+    // A wider target than the dot itself.
+    const target = node(svg, "rect", { class: "graph-hit", x: x - 6, y: 0, width: 12, height, "data-index": index });
+    node(target, "title", {}, `After move ${index - first}: ${graphScoreText(score)} ` +
+                              `(${score.source === "move" ? "its move" : "analysis"}, depth ${score.depth})`);
+    target.addEventListener("click", () => browse(index));
   }
 }
 
@@ -255,7 +383,13 @@ function showLines(state) {
 
 function statusText(state) {
   if (page.setup) return "Setting up a position: click cells, then “Analyse it”.";
-  if (state.result) return state.result.text;
+  const later = state.moves.length - state.view;
+  if (later > 0) {
+    const mover = state.view % 2 === 0 ? "Black" : "White";
+    return `Move ${state.view - state.setup} of ${state.moves.length - state.setup}: ${mover} to move. ` +
+           "A move here starts a new branch; → or End goes on.";
+  }
+  if (state.result) return cellText(state.result.text);
   const mover = state.to_move;
   const who = state.sides[mover] === "engine" ? "engine" : "you";
   let text = `${mover[0].toUpperCase() + mover.slice(1)} to move (${who})`;
@@ -272,6 +406,12 @@ function show(state) {
   const status = state.engine.status + (state.engine.restarts ? `, restarted ${state.engine.restarts}×` : "");
   $("engine-status").textContent = "(" + status + ")";
   showLines(state);
+  showMoveList(state);
+  drawGraph(state);
+  const later = state.moves.length - state.view;
+  $("view-text").textContent = later > 0 ? `move ${state.view - state.setup} of ${state.moves.length - state.setup}` : "";
+  $("first").disabled = $("back").disabled = state.view <= state.setup;
+  $("forward").disabled = $("last").disabled = later === 0;
   for (const notice of state.notices) {
     if (page.noticesShown.has(notice.id)) continue;
     page.noticesShown.add(notice.id);
@@ -279,6 +419,7 @@ function show(state) {
   }
   if (document.activeElement !== $("nbest")) $("nbest").value = state.nbest;
   if ([...$("time").options].some((option) => Number(option.value) === state.time_ms)) $("time").value = state.time_ms;
+  if (document.activeElement !== $("level")) $("level").value = state.level;
   if (page.pending === 0) {
     // Not while the person's own changes are on their way.
     $("engine-black").checked = state.sides.black === "engine";
@@ -286,9 +427,10 @@ function show(state) {
   }
   const thinking = state.thinking !== null;
   $("stop").disabled = !thinking;
-  $("analyse").disabled = thinking || state.result !== null;
+  $("analyse").disabled = thinking || (state.result !== null && later === 0);
   $("undo").disabled = state.moves.length === 0;
   document.body.dataset.moves = state.moves.length;
+  document.body.dataset.view = state.view;
   document.body.dataset.thinking = thinking ? state.thinking.purpose : "";
 }
 
@@ -310,7 +452,57 @@ function clicked(x, y) {
     drawBoard(page.state);
     return;
   }
+  const state = page.state;
+  const later = state.moves.length - state.view;
+  if (later > 0) {
+    if (page.pending > 0) return;
+    const moves = later === 1 ? "the 1 later move" : `the ${later} later moves`;
+    if (!confirm(`Play here and throw away ${moves}?`)) return;
+    send("move", { x, y, branch: true });
+    return;
+  }
   send("move", { x, y });
+}
+
+// Shows the position after `index` moves (from the set-up stones to the last).
+function browse(index) {
+  const state = page.state;
+  if (!state || page.setup) return;
+  const to = Math.max(state.setup, Math.min(state.moves.length, index));
+  if (to === shownView()) return;
+  page.browsing = to;
+  send("browse", { to });
+}
+
+// The position shown, or the one asked for when a step is on its way: keys
+// pressed quickly count every step.
+function shownView() {
+  return page.pending > 0 && page.browsing !== null ? page.browsing : page.state.view;
+}
+
+function setNotation(notation) {
+  page.notation = notation;
+  localStorage.setItem(NOTATION_KEY, notation);
+  for (const item of $("messages").children) item.textContent = cellText(item.dataset.text);
+  if (page.state) show(page.state);
+}
+
+function saveLink() {
+  const form = $("save-format").value;
+  $("save").href = `/api/game?session=${encodeURIComponent(page.session || "")}&format=${form}`;
+  $("save").download = SAVE_NAMES[form];
+}
+
+// A game file or pasted moves; what the file does not say comes from the
+// size and rule boxes, which then show the game loaded.
+async function loadGame(text) {
+  enterSetup(false);
+  const reply = await send("load", { text, size: Number($("size").value), rule: Number($("rule").value) });
+  if (reply && reply.ok) {
+    $("size").value = reply.state.size;
+    $("rule").value = reply.state.rule === 4 ? 2 : reply.state.rule;
+  }
+  return reply;
 }
 
 function setupMoves() {
@@ -342,7 +534,34 @@ function wire() {
   $("new").addEventListener("click", () => {
     enterSetup(false);
     const number = (id) => Number($(id).value);
-    send("new", { size: number("size"), rule: number("rule"), time_ms: number("time"), ...sides() });
+    send("new", { size: number("size"), rule: number("rule"), time_ms: number("time"), level: number("level"),
+                  ...sides() });
+  });
+  $("level").addEventListener("change", () => send("level", { level: Number($("level").value) }));
+  $("notation").value = page.notation;
+  $("notation").addEventListener("change", () => setNotation($("notation").value));
+  $("save-format").addEventListener("change", saveLink);
+  $("first").addEventListener("click", () => browse(0));
+  $("back").addEventListener("click", () => browse(shownView() - 1));
+  $("forward").addEventListener("click", () => browse(shownView() + 1));
+  $("last").addEventListener("click", () => browse(page.state.moves.length));
+  document.addEventListener("keydown", (event) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || !page.state) return;
+    // Not while typing or choosing: those keys are the field's.
+    if (event.target.closest("textarea, select, input:not([type=checkbox]):not([type=file])")) return;
+    const steps = { ArrowLeft: shownView() - 1, ArrowRight: shownView() + 1, Home: 0, End: page.state.moves.length };
+    if (!(event.key in steps)) return;
+    event.preventDefault();
+    browse(steps[event.key]);
+  });
+  $("paste-load").addEventListener("click", async () => {
+    const text = $("paste").value;
+    if (!text.trim()) {
+      say("warn", "Paste some moves first, like h8i9j10.");
+      return;
+    }
+    const reply = await loadGame(text);
+    if (reply && reply.ok) $("paste").value = "";
   });
   $("undo").addEventListener("click", () => send("undo"));
   $("stop").addEventListener("click", () => send("stop"));
@@ -368,11 +587,10 @@ function wire() {
     event.target.value = "";
     if (!file) return;
     if (file.size > 64 * 1024) {
-      say("error", "That file is too large for a move list.");
+      say("error", "That file is too large for a game.");
       return;
     }
-    enterSetup(false);
-    await send("load", { text: await file.text() });
+    await loadGame(await file.text());
   });
 }
 
