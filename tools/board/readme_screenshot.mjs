@@ -1,21 +1,27 @@
-// Takes the README's picture of the board: a game loaded from a move list,
-// analysed with three best moves for three seconds.
+// Takes the README's picture of the board: the engine plays both sides of a
+// renju game for 14 moves at 0.3 s a move (so the score graph has a point
+// for each), then analyses the position with three best moves for three
+// seconds; cells in the players' notation, the move list beside the board.
 //   node tools/board/readme_screenshot.mjs docs/board.png
 import { launchChromium, startBoardServer } from "./browser_support.mjs";
 
 const out = process.argv[2] || "board.png";
-const GAME = "size 15\nrule 2\n7,7 8,6 8,8 6,6 9,9 10,10 9,7 7,9 10,8 11,9 9,6 9,8 6,8\n";
+const MOVES = 14;
 
 const server = await startBoardServer();
 const browser = await launchChromium();
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1000, height: 640 } })).newPage();
+  const page = await (await browser.newContext({ viewport: { width: 1000, height: 860 } })).newPage();
   await page.goto(server.url);
   await page.waitForSelector("body[data-moves='0']");
+  await page.selectOption("#time", "300");
+  await page.setChecked("#engine-black", true);
+  await page.setChecked("#engine-white", true);
+  await page.click("#new");
+  await page.waitForFunction((n) => Number(document.body.dataset.moves) >= n, MOVES, { timeout: 60000 });
+  await page.setChecked("#engine-black", false);
   await page.setChecked("#engine-white", false);
-  await page.waitForSelector("body[data-pending='0']");
-  await page.setInputFiles("#load", { name: "game.txt", mimeType: "text/plain", buffer: Buffer.from(GAME) });
-  await page.waitForSelector("body[data-moves='13']");
+  await page.waitForSelector("body[data-thinking=''][data-pending='0']");
   await page.fill("#nbest", "3");
   await page.dispatchEvent("#nbest", "change");
   await page.waitForSelector("body[data-pending='0']");
