@@ -26,7 +26,8 @@ const requested = [];
 
 before(async () => {
   mkdirSync(shots, { recursive: true });
-  server = await startBoardServer(["--linger", "5"]);
+  // Each test opens a page of its own; a closed page's session lingers a few seconds.
+  server = await startBoardServer(["--linger", "5", "--max-sessions", "8"]);
   baseUrl = server.url;
   browser = await launchChromium();
 });
@@ -220,7 +221,10 @@ test("the notation switch: labels, move list and messages in h8 or 7,7, remember
 test("engine against engine: the score graph, a point clicked, the game saved as .psq and a move string", async () => {
   const { page, context, errors } = await openPage();
   await page.selectOption("#level", "3");
-  await newGame(page, { engineBlack: true, engineWhite: true, time: "100" });
+  await page.selectOption("#time", "100");
+  await page.setChecked("#engine-black", true);         // the engine starts at once: its moves come fast
+  await page.setChecked("#engine-white", true);
+  await page.click("#new");
   await page.waitForFunction(() => Number(document.body.dataset.moves) >= 5, null, { timeout: WAIT });
   await page.setChecked("#engine-black", false);
   await page.setChecked("#engine-white", false);
