@@ -455,7 +455,10 @@ function clicked(x, y) {
   const state = page.state;
   const later = state.moves.length - state.view;
   if (later > 0) {
-    if (page.pending > 0) return;
+    if (page.pending > 0) {
+      say("warn", "Wait a moment: the last request is still being handled.");
+      return;
+    }
     const moves = later === 1 ? "the 1 later move" : `the ${later} later moves`;
     if (!confirm(`Play here and throw away ${moves}?`)) return;
     send("move", { x, y, branch: true });
