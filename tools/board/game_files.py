@@ -48,6 +48,12 @@ _STRING_MOVE = re.compile(r"([A-Za-z])(\d{1,2})(?![0-9])")
 _STRING_GAP = re.compile(r"[\s,]*")
 
 
+def _plain_cells(text):
+    """A game message with its cells ({x,y}, for the page) written x,y, as a
+    file writes them."""
+    return re.sub(r"\{(\d+,\d+)\}", r"\1", text)
+
+
 def cell_name(x, y, size):
     """The players' name of the cell (x, y): h8 for 7,7 on 15x15."""
     return "%s%d" % (LETTERS[x], size - y)
@@ -70,7 +76,7 @@ def write_game(game, form="list"):
     for start in range(0, len(game.moves), 10):
         lines.append(" ".join("%d,%d" % move for move in game.moves[start:start + 10]))
     if game.result is not None:
-        lines.append("# %s" % re.sub(r"\{(\d+,\d+)\}", r"\1", game.result.text()))
+        lines.append("# %s" % _plain_cells(game.result.text()))
     return "\n".join(lines) + "\n"
 
 
@@ -167,7 +173,7 @@ def _read_list(text, size, rule_value):
         try:
             game.set_up([list(m) for m in stones[0::2]], [list(m) for m in stones[1::2]])
         except GameError as error:
-            raise GameError("the set-up stones: %s" % re.sub(r"\{(\d+,\d+)\}", r"\1", str(error)))
+            raise GameError("the set-up stones: %s" % _plain_cells(str(error)))
     return _replay(game, moves[setup:])
 
 

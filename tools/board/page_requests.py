@@ -92,19 +92,15 @@ def parse_action(payload):
     if extra:
         raise Refused("unexpected field %r in %s" % (extra[0], name), 400)
     values = {}
-    for field, check in fields.items():
+    for field, check in {**fields, **optional}.items():
         if field not in payload:
+            if field in optional:
+                continue
             raise Refused("%s needs the field %r" % (name, field), 400)
         try:
             values[field] = check(payload[field])
         except Refused as refused:
             raise Refused("%s: %s: %s" % (name, field, refused), 400)
-    for field, check in optional.items():
-        if field in payload:
-            try:
-                values[field] = check(payload[field])
-            except Refused as refused:
-                raise Refused("%s: %s: %s" % (name, field, refused), 400)
     return name, values
 
 

@@ -11,18 +11,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from game import Game, GameError  # noqa: E402
 from game_files import cell_name, detect_format, read_game, write_game  # noqa: E402
+from test_game import DOUBLE_THREE, played  # noqa: E402
 
-# Black's open twos across and down meet at 7,7: a double three there.
-DOUBLE_THREE = [(5, 7), (0, 0), (6, 7), (0, 2), (7, 5), (0, 4), (7, 6), (14, 14)]
-# The same in the players' notation on 15x15, then the forbidden point h8.
+# The double three of test_game in the players' notation on 15x15, then the
+# forbidden point h8.
 DOUBLE_THREE_STRING = "f8a15g8a13h10a11h9o1"
-
-
-def played(moves, size=15, rule=2):
-    game = Game(size, rule)
-    for x, y in moves:
-        game.play(x, y)
-    return game
 
 
 class NotationTest(unittest.TestCase):
