@@ -230,8 +230,12 @@ test("engine against engine: the score graph, a point clicked, the game saved as
   await page.setChecked("#engine-white", false);
   await page.waitForSelector("body[data-thinking=''][data-pending='0']", { timeout: WAIT });
   const count = Number(await page.getAttribute("body", "data-moves"));
-  // A point for each move the engine searched: the positions after 0 .. count-1 moves.
-  assert.equal(await page.locator("#graph circle.point").count(), count);
+  // A point for each move the engine searched: the positions after 0 .. count-1 moves, and the last
+  // position too when the engine was already thinking about it as the sides were taken over.
+  const points = await page.evaluate(() => [...document.querySelectorAll("#graph circle.point")].map((c) => Number(c.dataset.index)));
+  const searched = [...Array(count).keys()];
+  assert.ok([JSON.stringify(searched), JSON.stringify([...searched, count])].includes(JSON.stringify(points)),
+            `points at ${points} after ${count} moves`);
   await page.screenshot({ path: path.join(shots, "board-graph.png") });
   await page.locator("#graph rect.graph-hit[data-index='2']").click();
   await view(page, 2);
