@@ -8,7 +8,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run play board-test test bench sanitize tsan fuzz windows windows-test clean
+.PHONY: all build run play board-test test bench data sanitize tsan fuzz windows windows-test clean
 
 all: build
 
@@ -42,6 +42,20 @@ test: build
 bench: build
 	@if [ -x $(BUILD_DIR)/bench/pebblon_bench ]; then ./$(BUILD_DIR)/bench/pebblon_bench; fi
 	./$(BUILD_DIR)/pbrain-pebblon BENCH
+
+# Self-play records for the kept sets (data/selfplay, see README "Self-play
+# records"): MINUTES of games of DATA_RULE at DATA_NODES nodes a move, on one
+# worker at the lowest priority, then new chunks and their manifest lines to
+# commit. The engine plays from a copy in build-data/, so that builds during
+# the run do not change it.
+MINUTES ?= 60
+DATA_RULE ?= 2
+DATA_NODES ?= 10000
+data: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target pbrain-pebblon
+	mkdir -p build-data && cp $(BUILD_DIR)/pbrain-pebblon build-data/pbrain-pebblon
+	nice -n 19 /usr/bin/python3 tools/tune/datagen.py --engine build-data/pbrain-pebblon --keep \
+	  --rule $(DATA_RULE) --nodes $(DATA_NODES) --minutes $(MINUTES) --workers 1
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -118,4 +132,4 @@ windows-test: build windows
 	  status=$$?; wineserver -k; wineserver -w; exit $$status
 
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-windows
+	rm -rf build build-sanitize build-tsan build-fuzz build-windows build-data

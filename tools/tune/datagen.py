@@ -6,16 +6,21 @@ this checkout at the same paths).
 
     /usr/bin/python3 tools/tune/datagen.py --engine build/pbrain-pebblon \\
         --rule 2 --games 20000 --nodes 12000 --seed 1 --out build-tune/renju.tsv
+    /usr/bin/python3 tools/tune/datagen.py --engine build/pbrain-pebblon \\
+        --rule 2 --minutes 60 --nodes 10000 --workers 1 --keep
 
 Game i of a job is drawn from the seed, the rule and i alone: its opening
 (a random short opening near the centre), and the node budget of each of
 its moves (--nodes, perturbed by up to --jitter either way, so that two
-games from one opening part ways). Each game runs in two fresh engine
-processes, one a side, at a fixed node count a move, so it is the same
-game on any machine and whatever the number of workers. A game whose first
-search already calls the opening decisive (a win found, or a score beyond
+games from one opening part ways). Each worker keeps an engine process a
+side for all its games (tools/tune/worker_engines.py); a game starts with a
+cleared hash table, at a fixed node count a move, so it is the same game on
+any machine and whatever the number of workers. A game whose first search
+already calls the opening decisive (a win found, or a score beyond
 --balance) is dropped: the record keeps it as dropped and it gives no
-positions.
+positions. A game ends at a five, a forbidden move, a full board, or as
+soon as a search finds a forced win for the side that moves (reason
+"proven +M<n>").
 
 The record (tab-separated, one game a line, in the order of the games):
 index, rule, stones of the opening, result (1-0, 0-1, 1/2-1/2, dropped or
@@ -24,13 +29,24 @@ x,y:score:depth, the score and depth of the search that chose the move as
 the engine's information line gave them (a quarter of the evaluation's
 units; +M5 / -M5 for a win or a loss found). Games finished so far are kept
 in OUT.part as they come; a job started again with the same arguments
-plays only the games that file lacks or holds as faults, and OUT is written
-from it, sorted, at the end.
+plays only the games that file lacks or holds as faults (a journal of other
+settings is refused), and OUT is written from it, sorted, at the end.
+
+--minutes M stops the job after M minutes: the games under way then are
+cut off, the finished ones are kept. --keep adds the games to the kept
+records instead of writing OUT (tools/tune/records.py: new chunks of the
+rule's set in data/selfplay and their manifest lines, with the engine's
+commit and BENCH node count); its seed is the set's next free one unless
+--seed names another, and a kept run that was stopped before it wrote its
+chunks (its journal data/selfplay/<set>/<seed>.part) is written first.
 """
 import argparse
+import json
 import os
 import random
 import re
+import shlex
+import subprocess
 import sys
 import time
 
@@ -72,16 +88,19 @@ def decisive(score, balance):
 
 
 def play_game(task):
-    """Plays one game; returns its record line. Runs on a Dask worker."""
-    if task["match_dir"] not in sys.path:
-        sys.path.insert(0, task["match_dir"])
+    """Plays one game; returns its record line. Runs on a Dask worker, whose
+    two engines (tools/tune/worker_engines.py) play every game it is given."""
+    for folder in (task["match_dir"], task["tune_dir"]):
+        if folder not in sys.path:
+            sys.path.insert(0, folder)
     import match as runner  # noqa: E402  (tools/match, found through match_dir)
     import referee  # noqa: E402
+    import worker_engines  # noqa: E402
 
     spec = task["spec"]
     settings = argparse.Namespace(timeout_turn=0, timeout_match=0, rule_value=spec.rule, size=spec.size)
-    engines = {colour: runner.Engine(name, task["engine"], [], task["cwd"])
-               for colour, name in ((referee.BLACK, "black"), (referee.WHITE, "white"))}
+    sides = ((referee.BLACK, "black"), (referee.WHITE, "white"))
+    engines = {colour: worker_engines.engine(runner, name, task["engine"], task["cwd"]) for colour, name in sides}
     rule = referee.rule_from_info(spec.rule)
     board = referee.Board(spec.size)
     colour = referee.BLACK
@@ -94,6 +113,11 @@ def play_game(task):
     told = {referee.BLACK: False, referee.WHITE: False}
     try:
         for engine in engines.values():
+            # What the last game left in the hash table would make this game
+            # depend on the one before; cleared, it is the game a fresh
+            # process plays.
+            if engine.alive():
+                engine.send("YXHASHCLEAR")
             engine.new_game(settings, task["start_timeout"])
         for budget in spec.budgets:
             if board.full():
@@ -127,35 +151,50 @@ def play_game(task):
             verdict = referee.judge_move(board, x, y, colour, rule)
             moves.append((x, y))
             tokens.append("%d,%d:%s:%d" % (x, y, score, depth))
+            mover_wins = "1-0" if colour == referee.BLACK else "0-1"
             if verdict.outcome == "win":
-                result, reason = ("1-0" if colour == referee.BLACK else "0-1"), "five"
+                result, reason = mover_wins, "five"
                 break
             if verdict.outcome == "loss":
                 result, reason = ("0-1" if colour == referee.BLACK else "1-0"), verdict.reason
                 break
+            if score.startswith("+M"):
+                # The mover's search found a forced win: the moves that
+                # would follow are forced and teach the fits nothing.
+                result, reason = mover_wins, "proven " + score
+                break
             colour = referee.other(colour)
     except (runner.EngineFault, runner.EngineTimeout) as error:
         result, reason = "fault", str(error) or "no reply in time"
-    finally:
-        for engine in engines.values():
-            engine.stop()
+    if result == "fault":
+        # An engine in an unknown state (still searching, or gone) is not
+        # trusted with the next game.
+        for _, name in sides:
+            worker_engines.forget(name, task["engine"], task["cwd"])
     return "\t".join([str(spec.index), str(spec.rule), str(len(spec.opening)), result, reason, " ".join(tokens)])
 
 
-def read_journal(path):
+def read_journal(path, header):
     """The finished games of a journal, by index. A line cut off at the end
     (a job stopped while writing it) is cut from the file, so that the next
-    game's line starts on a line of its own."""
+    game's line starts on a line of its own. A journal of other settings
+    (its first line is not `header`) is refused: its games are not this
+    job's."""
     games = {}
     if not os.path.exists(path):
         return games
     whole = 0
     with open(path, "rb") as journal:
-        for raw in journal:
+        for number, raw in enumerate(journal):
             if not raw.endswith(b"\n"):
                 break
             whole += len(raw)
             line = raw.decode("utf-8", "replace")
+            if number == 0 and line.startswith("#"):
+                if line.rstrip("\n") != header:
+                    raise SystemExit("%s is the journal of another job (%s), not of this one (%s): "
+                                     "give another --out, or remove it" % (path, line.strip(), header))
+                continue
             fields = line.rstrip("\n").split("\t")
             if len(fields) == 6 and fields[0].isdigit() and fields[3] in RESULTS:
                 # A fault is played again: an engine that could not start
@@ -189,15 +228,72 @@ def summary(games):
     return kept, sum(positions_of(line) for line in games.values())
 
 
+def engine_signature(engine, cwd):
+    """The node count of the engine's BENCH: the search it plays with."""
+    done = subprocess.run(shlex.split(engine) + ["BENCH"], cwd=cwd, capture_output=True, text=True, timeout=600)
+    found = re.search(r"Nodes (\d+)", done.stderr + done.stdout)
+    if done.returncode != 0 or not found:
+        raise SystemExit("the engine's BENCH gave no node count (exit status %d)" % done.returncode)
+    return int(found.group(1))
+
+
+def source_commit():
+    """The checkout's commit, marked + when files the engine is built from
+    differ from it."""
+    root = os.path.normpath(os.path.join(HERE, "..", ".."))
+    try:
+        commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=root, capture_output=True,
+                                text=True, check=True).stdout.strip()
+        dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no", "--", "board", "movegen",
+                                "search", "front", "platform", "tools/tablegen", "CMakeLists.txt"], cwd=root,
+                               capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return "unknown"
+    return commit + ("+" if dirty else "")
+
+
+RUN_MARK = "# kept run "
+
+
+def finish_kept_run(journal_path, data, now=None):
+    """Writes the games of a kept run's journal as chunks of its set (see
+    tools/tune/records.py), then removes the journal. The journal's first
+    line holds the run's settings; the wall time runs to `now` (or to the
+    journal's last change, for a run that was stopped)."""
+    import records
+    with open(journal_path, encoding="utf-8") as journal:
+        first = journal.readline()
+    if not first.startswith(RUN_MARK):
+        raise SystemExit("%s is not the journal of a kept run" % journal_path)
+    run = json.loads(first[len(RUN_MARK):])
+    games = {}
+    with open(journal_path, encoding="utf-8") as journal:
+        for line in journal:
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 6 and fields[0].isdigit() and fields[3] in RESULTS and line.endswith("\n"):
+                games[int(fields[0])] = line
+    end = now if now is not None else os.path.getmtime(journal_path)
+    last = max([run["last"]] + list(games))
+    meta = {"rule": run["rule"], "commit": run["commit"], "bench": run["bench"], "workers": run["workers"],
+            "wall_s": int(round(max(0.0, end - run["started"]))), "date": run["date"], "command": run["command"]}
+    rows = []
+    if games:
+        rows = records.write_run(run["set"], run["seed"], run["first"], last, list(games.values()), meta, data)
+    os.remove(journal_path)
+    return rows
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", required=True, help="the engine's command line (one search thread)")
     parser.add_argument("--rule", type=int, choices=(0, 1, 2, 4), default=2)
     parser.add_argument("--size", type=int, default=15)
-    parser.add_argument("--games", type=int, required=True, help="games of the job, numbered from 0")
+    parser.add_argument("--games", type=int, help="games of the job, numbered from 0 (default: as many as "
+                        "--minutes allow)")
+    parser.add_argument("--minutes", type=float, help="stop after this many minutes, keeping the games finished")
     parser.add_argument("--nodes", type=int, default=12000, help="nodes a move (default 12000)")
     parser.add_argument("--jitter", type=float, default=0.1, help="largest change of a move's nodes, as a share")
-    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--seed", type=int, help="the job's seed (default 1; with --keep, the set's next free one)")
     parser.add_argument("--min-stones", type=int, default=3, help="stones of an opening, at least")
     parser.add_argument("--max-stones", type=int, default=6, help="stones of an opening, at most")
     parser.add_argument("--radius", type=int, default=3, help="how far from the centre an opening reaches")
@@ -206,30 +302,79 @@ def main(argv=None):
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 2,
                         help="workers of the local cluster (default: every core)")
     parser.add_argument("--scheduler", help="the address of a running Dask scheduler to use instead")
-    parser.add_argument("--out", required=True, help="the record to write")
+    where = parser.add_mutually_exclusive_group(required=True)
+    where.add_argument("--out", help="the record to write")
+    where.add_argument("--keep", action="store_true",
+                       help="add the games to the kept records (data/selfplay) as new chunks of the rule's set")
+    parser.add_argument("--data", default=None, help=argparse.SUPPRESS)
     args = parser.parse_args(argv)
     if not 1 <= args.min_stones <= args.max_stones or (2 * args.radius + 1) ** 2 < args.max_stones:
         parser.error("the opening's stones must fit within --radius of the centre")
-    if args.games < 1 or args.nodes < 1 or not 0 <= args.jitter < 1:
-        parser.error("--games and --nodes take a whole number of at least 1, --jitter a share below 1")
+    if args.nodes < 1 or not 0 <= args.jitter < 1:
+        parser.error("--nodes takes a whole number of at least 1, --jitter a share below 1")
+    if args.games is None and args.minutes is None:
+        parser.error("give --games, --minutes or both")
+    if (args.games is not None and args.games < 1) or (args.minutes is not None and not args.minutes > 0):
+        parser.error("--games takes a whole number of at least 1, --minutes a time above 0")
+    if args.keep and args.size != 15:
+        parser.error("the kept records are of 15x15 games")
 
     # Imported here: the module's functions run on workers that need no more.
     from dask.distributed import Client, LocalCluster, as_completed
+    import records
 
-    out = os.path.abspath(args.out)
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    journal_path = out + ".part"
+    data = args.data or records.DATA
+    set_name = records.set_of_rule(args.rule)
+    if args.keep:
+        # A run that was stopped before it wrote its chunks writes them now.
+        folder = os.path.join(data, set_name)
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            if name.endswith(".part"):
+                for row in finish_kept_run(os.path.join(folder, name), data):
+                    print("a stopped run's games: %s, %d games, %d positions" % (row["file"], row["games"],
+                                                                                  row["positions"]), flush=True)
+    seed = args.seed
+    if seed is None:
+        seed = records.next_seed(set_name, data) if args.keep else 1
+    if args.keep and any(row["set"] == set_name and row["seed"] == seed for row in records.read_manifest(data)):
+        parser.error("seed %d of %s is taken by a kept chunk: leave --seed out to take the next free one"
+                     % (seed, set_name))
+    count = args.games if args.games is not None else 10 ** 9
     header = ("# datagen: rule %d, size %d, seed %d, nodes %d, jitter %g, openings of %d-%d stones within %d, "
-              "balance %d" % (args.rule, args.size, args.seed, args.nodes, args.jitter, args.min_stones,
+              "balance %d" % (args.rule, args.size, seed, args.nodes, args.jitter, args.min_stones,
                               args.max_stones, args.radius, args.balance))
-    games = read_journal(journal_path)
-    todo = [index for index in range(args.games) if index not in games]
-    print("%d games, %d already played, %d to play" % (args.games, args.games - len(todo), len(todo)), flush=True)
+    started_wall = time.time()
+    if args.keep:
+        journal_path = os.path.join(data, set_name, "%d.part" % seed)
+        os.makedirs(os.path.dirname(journal_path), exist_ok=True)
+        # The command as given, with the seed it took: it makes these games again.
+        given = list(argv if argv is not None else sys.argv[1:])
+        if args.seed is None:
+            given += ["--seed", str(seed)]
+        command = " ".join(["tools/tune/datagen.py"] + [shlex.quote(word) for word in given])
+        run = {"header": header, "set": set_name, "rule": args.rule, "seed": seed, "first": 0, "last": 0,
+               "commit": source_commit(), "bench": engine_signature(args.engine, os.getcwd()),
+               "workers": args.workers, "started": started_wall,
+               "date": time.strftime("%Y-%m-%d", time.gmtime(started_wall)), "command": command}
+        with open(journal_path, "w", encoding="utf-8") as journal:
+            journal.write(RUN_MARK + json.dumps(run, sort_keys=True) + "\n")
+        games = {}
+    else:
+        out = os.path.abspath(args.out)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        journal_path = out + ".part"
+        games = read_journal(journal_path, header)
+        if not os.path.exists(journal_path):
+            with open(journal_path, "w", encoding="utf-8") as journal:
+                journal.write(header + "\n")
+    todo = (index for index in range(count) if index not in games)
+    print("seed %d: %s games, %d already played" % (seed, args.games if args.games else "as many as time allows",
+                                                     len(games)), flush=True)
 
     def task(index):
-        spec = GameSpec(index, args.rule, args.size, args.seed, args.nodes, args.jitter,
+        spec = GameSpec(index, args.rule, args.size, seed, args.nodes, args.jitter,
                         args.min_stones, args.max_stones, args.radius)
-        return {"spec": spec, "engine": args.engine, "cwd": os.getcwd(), "match_dir": MATCH_DIR,
+        return {"spec": spec, "engine": args.engine, "cwd": os.getcwd(), "match_dir": MATCH_DIR, "tune_dir": HERE,
                 "balance": args.balance, "start_timeout": 60.0, "move_timeout": 600.0}
 
     cluster = None
@@ -240,14 +385,16 @@ def main(argv=None):
                                dashboard_address=None)
         client = Client(cluster)
     started = time.monotonic()
+    deadline = None if args.minutes is None else started + args.minutes * 60
     played = played_positions = 0
+    highest = -1
     try:
         # A few games a worker in flight: the queue stays short, and a job
         # stopped midway loses only those.
         in_flight = 4 * max(1, len(client.scheduler_info()["workers"]))
-        pending = iter(todo)
-        running = as_completed([client.submit(play_game, task(index), pure=False)
-                                for index in [i for _, i in zip(range(in_flight), pending)]])
+        first = [index for _, index in zip(range(in_flight), todo)]
+        highest = max(first, default=-1)
+        running = as_completed([client.submit(play_game, task(index), pure=False) for index in first])
         with open(journal_path, "a", encoding="utf-8") as journal:
             for finished in running:
                 line = finished.result() + "\n"
@@ -256,8 +403,12 @@ def main(argv=None):
                 games[int(line.split("\t", 1)[0])] = line
                 played += 1
                 played_positions += positions_of(line)
-                following = next(pending, None)
+                if deadline is not None and time.monotonic() >= deadline:
+                    # The games still under way are cut off: not in the record.
+                    break
+                following = next(todo, None)
                 if following is not None:
+                    highest = max(highest, following)
                     running.add(client.submit(play_game, task(following), pure=False))
                 if played % 100 == 0:
                     kept, positions = summary(games)
@@ -267,12 +418,24 @@ def main(argv=None):
         client.close()
         if cluster is not None:
             cluster.close()
-    write_record(out, header, games, args.games)
-    kept, positions = summary(games)
     seconds = time.monotonic() - started
-    print("%d games played in %.0f s, %d positions (%.0f an hour); the record holds %d games kept, %d positions: %s"
-          % (played, seconds, played_positions, played_positions / max(seconds, 1e-9) * 3600, kept, positions, out),
-          flush=True)
+    if args.keep:
+        # Every index handed out is taken, finished or cut off.
+        with open(journal_path, encoding="utf-8") as journal:
+            run = json.loads(journal.readline()[len(RUN_MARK):])
+            text = journal.read()
+        run["last"] = max(highest, 0)
+        with open(journal_path, "w", encoding="utf-8") as journal:
+            journal.write(RUN_MARK + json.dumps(run, sort_keys=True) + "\n" + text)
+        rows = finish_kept_run(journal_path, data, now=started_wall + seconds)
+        where = ", ".join(row["file"] for row in rows) or "no chunk (no game kept)"
+    else:
+        write_record(out, header, games, max(games, default=-1) + 1 if args.games is None else args.games)
+        where = out
+    kept, positions = summary(games)
+    print("%d games played in %.0f s, %d positions (%.0f an hour); %d games kept, %d positions: %s"
+          % (played, seconds, played_positions, played_positions / max(seconds, 1e-9) * 3600, kept, positions,
+             where), flush=True)
     return 0
 
 

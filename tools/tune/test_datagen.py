@@ -7,6 +7,7 @@ information lines.
 Needs Dask (Debian's python3-distributed, for /usr/bin/python3) and the
 engine at build/pbrain-pebblon (or the command in PEBBLON_ENGINE).
 """
+import json
 import os
 import shutil
 import sys
@@ -18,6 +19,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "match"))
 
 import datagen  # noqa: E402
+import records  # noqa: E402
 import referee  # noqa: E402
 
 ENGINE = os.environ.get("PEBBLON_ENGINE") or os.path.join(HERE, "..", "..", "build", "pbrain-pebblon")
@@ -92,8 +94,20 @@ class DatagenTest(unittest.TestCase):
         self.assertEqual(whole.splitlines()[:4], first.splitlines()[:4])
         self.assertNotIn("fault", whole)
         with open(out + ".part", encoding="utf-8") as journal:
-            self.assertEqual(len(journal.read().splitlines()), 7)
+            self.assertEqual(len(journal.read().splitlines()), 1 + 7)
         self.assertEqual(whole, run(os.path.join(self.folder, "again.tsv"), 6, 1))
+
+    def test_a_journal_of_other_settings_is_refused(self):
+        out = os.path.join(self.folder, "job.tsv")
+        run(out, 2, 1)
+        for other in (["--nodes", "500"], ["--seed", "8"], ["--rule", "0"], ["--size", "13"]):
+            arguments = ["--engine", os.path.abspath(ENGINE), "--games", "4", "--workers", "1", "--out", out] + TINY
+            arguments += other
+            with self.assertRaises(SystemExit) as refused:
+                datagen.main(arguments)
+            self.assertIn("the journal of another job", str(refused.exception), other)
+        with open(out + ".part", encoding="utf-8") as journal:
+            self.assertEqual(len(journal.read().splitlines()), 1 + 2)
 
     def test_every_line_replays_as_a_game_of_its_result(self):
         record = run(os.path.join(self.folder, "r.tsv"), 8, 2)
@@ -118,9 +132,54 @@ class DatagenTest(unittest.TestCase):
             if result == "dropped":
                 self.assertEqual(len(tokens), int(stones), line)
             elif result in ("1-0", "0-1"):
-                self.assertEqual(outcome, "win" if reason == "five" else "loss", line)
-                self.assertEqual(referee.other(colour) == referee.BLACK, (result == "1-0") == (reason == "five"),
-                                 line)
+                self.assertIsNone(records.replay_problem(records.parse_game(line)), line)
+                if reason.startswith("proven"):
+                    # The game ends at the first search that finds a win.
+                    scores = [token.split(":")[1] for token in tokens[int(stones):]]
+                    self.assertTrue(scores[-1].startswith("+M"), line)
+                    self.assertFalse(any(score.startswith("+M") for score in scores[:-1]), line)
+
+
+@unittest.skipUnless(os.path.exists(ENGINE.split()[0]), "the engine is not built")
+class KeptRunTest(unittest.TestCase):
+    """--keep: games into new chunks of the kept records, with their
+    manifest lines; a run stopped before it wrote them is written next time."""
+
+    def setUp(self):
+        self.data = tempfile.mkdtemp(prefix="pebblon-kept-")
+
+    def tearDown(self):
+        shutil.rmtree(self.data, ignore_errors=True)
+
+    def test_a_timed_run_adds_a_chunk_and_the_next_run_takes_the_next_seed(self):
+        # A stopped run of seed 3 left its journal: one finished game, one cut
+        # off mid-line.
+        folder = os.path.join(self.data, "renju")
+        os.makedirs(folder)
+        game = run(os.path.join(self.data, "one.tsv"), 1, 1).splitlines()[1]
+        stopped = {"set": "renju", "rule": 2, "seed": 3, "first": 0, "last": 5, "commit": "abc1234", "bench": 99,
+                   "workers": 1, "started": 1000.0, "date": "2026-12-01", "command": "datagen.py --keep ..."}
+        with open(os.path.join(folder, "3.part"), "w", encoding="utf-8") as journal:
+            journal.write(datagen.RUN_MARK + json.dumps(stopped) + "\n" + game + "\n4\t2\t3\t1-0\tfi")
+        os.utime(os.path.join(folder, "3.part"), (1060.0, 1060.0))
+
+        code = datagen.main(["--engine", os.path.abspath(ENGINE), "--keep", "--data", self.data, "--minutes", "0.1",
+                             "--workers", "1", "--nodes", "400", "--rule", "2"])
+        self.assertEqual(code, 0)
+        self.assertFalse([name for name in os.listdir(folder) if name.endswith(".part")])
+        rows = records.read_manifest(self.data)
+        self.assertEqual([(row["seed"], row["first"]) for row in rows], [(3, 0), (4, 0)])
+        self.assertEqual((rows[0]["last"], rows[0]["games"], rows[0]["wall_s"], rows[0]["bench"]), (5, 1, 60, 99))
+        self.assertEqual(rows[0]["positions"], records.positions_of(records.parse_game(game)))
+        fresh = rows[1]
+        self.assertGreater(fresh["games"], 0)
+        self.assertGreater(fresh["bench"], 0)
+        self.assertEqual(fresh["workers"], 1)
+        self.assertIn("--minutes 0.1", fresh["command"])
+        self.assertTrue(fresh["command"].endswith("--seed 4"), fresh["command"])
+        with open(os.devnull, "w") as quiet:
+            self.assertEqual(records.check(self.data, sample=0, out=quiet), [])
+        self.assertEqual(records.next_seed("renju", self.data), 5)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,10 @@
 //                 [--out FILE] RECORD...
 //   pebblon_texel --network-samples OUT [--size N] RECORD...
 //
+// A RECORD is a plain record, a compressed chunk of the kept records
+// (.tsv.xz, read as it is decompressed) or a folder of chunks, such as a set
+// of the kept records (data/selfplay/renju): every chunk in it.
+//
 // The fit starts from the engine's current defaults (its weights, or its
 // built-in shape values unless --start names a values file) and is
 // deterministic: the same records give the same weights.
@@ -24,12 +28,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/startup_tables.h"
 #include "search/shape_values.h"
 #include "tools/tune/policy_fit.h"
+#include "tools/tune/record_files.h"
 #include "tools/tune/network_samples.h"
 #include "tools/tune/shape_fit.h"
 #include "tools/tune/texel.h"
@@ -50,6 +56,21 @@ namespace {
     std::exit(2);
 }
 
+// Streams every record the arguments stand for (files, chunks, folders of
+// chunks: tools/tune/record_files.h) to `read`, one after another.
+template <typename Read>
+void forEachRecord(const std::vector<std::string>& names, Read read) {
+    std::string error;
+    const std::vector<std::string> paths = expandRecordPaths(names, error);
+    if (!error.empty()) usage(error.c_str());
+    for (const std::string& path : paths) {
+        std::unique_ptr<std::istream> in = openRecord(path, error);
+        if (!in) usage(error.c_str());
+        read(*in);
+        if (!error.empty()) usage((path + ": " + error).c_str());
+    }
+}
+
 struct ShapeOptions {
     bool on = false;
     std::string start;  // a values file to start from, or the built-in values
@@ -64,11 +85,7 @@ int writeSamples(uint32_t boardSize, const std::vector<std::string>& records, co
     if (!file) usage(("cannot write " + out).c_str());
     writeNetworkSamplesHeader(file);
     DatagenSummary summary;
-    for (const std::string& path : records) {
-        std::ifstream in(path);
-        if (!in) usage(("cannot read " + path).c_str());
-        writeNetworkSamples(in, boardSize, file, summary);
-    }
+    forEachRecord(records, [&](std::istream& in) { writeNetworkSamples(in, boardSize, file, summary); });
     file.close();
     if (!file) usage(("cannot write " + out).c_str());
     std::printf("games %llu (left out %llu), positions %llu, quiet samples %llu: %s\n",
@@ -84,11 +101,7 @@ int fitShapes(const ShapeOptions& shapes, uint32_t boardSize, const std::vector<
     if (!shapes.start.empty() && !loadShapeValues(shapes.start.c_str(), error)) usage(error.c_str());
     ShapeSamples data;
     DatagenSummary summary;
-    for (const std::string& path : records) {
-        std::ifstream in(path);
-        if (!in) usage(("cannot read " + path).c_str());
-        readShapeSamples(in, boardSize, data, summary);
-    }
+    forEachRecord(records, [&](std::istream& in) { readShapeSamples(in, boardSize, data, summary); });
     uint64_t held = 0;
     for (const ShapeSample& s : data.samples) held += s.validation;
     std::printf("games %llu (left out %llu), positions %llu, quiet samples %llu (%llu held out), %zu shape counts\n",
@@ -142,11 +155,7 @@ int fitPolicy(const PolicyFitOptions& options, uint32_t boardSize, const std::ve
               const std::string& out) {
     PolicySamples data;
     DatagenSummary summary;
-    for (const std::string& path : records) {
-        std::ifstream in(path);
-        if (!in) usage(("cannot read " + path).c_str());
-        readPolicySamples(in, boardSize, data, summary);
-    }
+    forEachRecord(records, [&](std::istream& in) { readPolicySamples(in, boardSize, data, summary); });
     uint64_t held = 0;
     for (const PolicySample& s : data.samples) held += s.validation;
     std::printf("games %llu (left out %llu), positions %llu, quiet %llu, samples %zu (%llu held out), "
@@ -246,12 +255,10 @@ int main(int argc, char** argv) {
     }
     std::vector<Sample> samples;
     RecordSummary summary;
-    for (const std::string& path : records) {
-        std::ifstream in(path);
-        if (!in) usage(("cannot read " + path).c_str());
+    forEachRecord(records, [&](std::istream& in) {
         std::vector<Sample> more = readSamples(in, options, summary);
         samples.insert(samples.end(), more.begin(), more.end());
-    }
+    });
     uint64_t held = 0;
     for (const Sample& s : samples) held += s.validation;
     std::printf("games %llu (repeated %llu, lines skipped %llu), positions %llu, quiet samples %zu (%llu held out)\n",
