@@ -14,6 +14,7 @@ import random
 import re
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import threading
@@ -257,6 +258,7 @@ class GameResult:
         self.moves = list(opening.moves)
         self.fault = False          # lost by a fault rather than on the board
         self.aborted = False
+        self.times = []             # ms of each engine move, in the order played
 
     def winner_name(self):
         if self.winner == referee.BLACK:
@@ -281,6 +283,9 @@ class GameResult:
 
     def moves_text(self):
         return " ".join("%d,%d" % move for move in self.moves)
+
+    def times_text(self):
+        return " ".join("%d" % round(ms) for ms in self.times)
 
 
 class Settings:
@@ -375,6 +380,7 @@ def play_game(number, opening, engines, settings, stop):
             return lose(colour, "lost on time: no reply within %.0f ms" % (wait * 1000.0))
 
         elapsed_ms = elapsed * 1000.0
+        result.times.append(elapsed_ms)
         if settings.timeout_turn > 0 and elapsed_ms > settings.timeout_turn + settings.tolerance:
             return lose(colour, "lost on time: %.0f ms for one move, limit %d ms + %d ms"
                         % (elapsed_ms, settings.timeout_turn, settings.tolerance))
@@ -410,13 +416,26 @@ def play_game(number, opening, engines, settings, stop):
 # ---------------------------------------------------------------------------
 # The match
 
+# The moves whose time the summary gives a median of: the early middle game,
+# where games are decided (the number of the move in the game, the opening's
+# stones counted).
+EARLY_MOVES = (4, 20)
+
+
 class Tally:
-    """Wins, losses and draws of the first engine, and the SPRT state."""
+    """Wins, losses and draws of the first engine, and the SPRT state; each
+    engine's results by colour and its time: the clock it used per game and
+    its move times in the early middle game (EARLY_MOVES)."""
 
     def __init__(self, args):
         self.wins = self.losses = self.draws = 0
         self.black_wins = self.white_wins = 0
         self.faults = 0
+        # engine name -> colour -> [wins, losses, draws]
+        self.by_colour = {}
+        # engine name -> [ms used in each game with times]; -> [ms of early moves]
+        self.used = {}
+        self.early = {}
         self.sprt = args.sprt
         self.bounds = stats.sprt_bounds(args.alpha, args.beta) if args.sprt else None
         self.verdict = None
@@ -439,6 +458,21 @@ class Tally:
             self.white_wins += 1
         if result.fault:
             self.faults += 1
+        for colour, name in ((referee.BLACK, result.black), (referee.WHITE, result.white)):
+            counts = self.by_colour.setdefault(name, {}).setdefault(colour, [0, 0, 0])
+            counts[0 if result.winner == colour else 2 if result.winner is None else 1] += 1
+        if result.times:
+            first_colour = referee.BLACK if len(result.opening.moves) % 2 == 0 else referee.WHITE
+            spent = {result.black: 0.0, result.white: 0.0}
+            for index, ms in enumerate(result.times):
+                colour = first_colour if index % 2 == 0 else referee.other(first_colour)
+                name = result.black if colour == referee.BLACK else result.white
+                spent[name] += ms
+                number = len(result.opening.moves) + index + 1
+                if EARLY_MOVES[0] <= number <= EARLY_MOVES[1]:
+                    self.early.setdefault(name, []).append(ms)
+            for name, ms in spent.items():
+                self.used.setdefault(name, []).append(ms)
         if self.sprt and self.verdict is None:
             llr = stats.sprt_llr(self.wins, self.losses, self.draws, *self.sprt)
             self.verdict = stats.sprt_verdict(llr, self.bounds)
@@ -485,6 +519,20 @@ def print_summary(tally, names, args, out):
         100.0 * stats.likelihood_of_superiority(tally.wins, tally.losses)), file=out)
     print("Black wins %d, white wins %d, draws %d; games lost by a fault: %d" % (
         tally.black_wins, tally.white_wins, tally.draws, tally.faults), file=out)
+    for name in names:
+        parts = []
+        for colour in (referee.BLACK, referee.WHITE):
+            w, l, d = tally.by_colour.get(name, {}).get(colour, [0, 0, 0])
+            if w + l + d:
+                parts.append("as %s %d - %d - %d [%.3f]" % (colour_name(colour), w, l, d,
+                                                           stats.score(w, l, d)))
+        used, early = tally.used.get(name, []), tally.early.get(name, [])
+        if used:
+            parts.append("clock used %.1f s a game" % (sum(used) / len(used) / 1000.0))
+        if early:
+            parts.append("median move %.0f ms at moves %d-%d" % (statistics.median(early), *EARLY_MOVES))
+        if parts:
+            print("%s: %s" % (name, ", ".join(parts)), file=out)
     if args.sprt:
         llr = stats.sprt_llr(tally.wins, tally.losses, tally.draws, *args.sprt)
         lower, upper = tally.bounds
@@ -513,7 +561,8 @@ def read_finished_games(path, plan, names, tally):
         for line_number, line in enumerate(handle, 1):
             fields = line.rstrip("\n").split("\t")
             where = "%s, line %d" % (path, line_number)
-            if len(fields) != 7 or not fields[0].isdigit() or not fields[1].isdigit():
+            # Records written before the move times were kept have 7 fields.
+            if len(fields) not in (7, 8) or not fields[0].isdigit() or not fields[1].isdigit():
                 raise SystemExit("%s: not a game of a record" % where)
             number, opening_number, black, white, result_text, reason = (
                 int(fields[0]), int(fields[1]), fields[2], fields[3], fields[4], fields[5])
@@ -532,6 +581,11 @@ def read_finished_games(path, plan, names, tally):
             result = GameResult(number, opening, black, white)
             result.winner = winners[result_text]
             result.reason = reason
+            if len(fields) == 8 and fields[7]:
+                try:
+                    result.times = [float(ms) for ms in fields[7].split()]
+                except ValueError:
+                    raise SystemExit("%s: the move times %r" % (where, fields[7][:40]))
             # Only the rules' own ends of a game are not faults: a five, a
             # full board, the move cap.
             result.fault = result.winner is not None and " five at " not in reason
@@ -602,9 +656,9 @@ def run_match(args, out=sys.stdout):
                     if result.fault or args.verbose:
                         print("  moves: %s" % result.moves_text(), file=out, flush=True)
                     if record:
-                        record.write("%d\t%d\t%s\t%s\t%s\t%s\t%s\n" % (
+                        record.write("%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\n" % (
                             number, opening.number, result.black, result.white,
-                            result.result_text(), result.reason, result.moves_text()))
+                            result.result_text(), result.reason, result.moves_text(), result.times_text()))
                         record.flush()
                     verdict = tally.add(result, names[0])
                     if verdict:
@@ -729,7 +783,8 @@ Example:
                         "three's completion under renju (default %(default)s)")
     parser.add_argument("--record", metavar="FILE",
                         help="write every game as a tab-separated line: number, opening, "
-                             "black, white, result, reason, all moves")
+                             "black, white, result, reason, all moves, the ms of each "
+                             "engine move")
     parser.add_argument("--resume", action="store_true",
                         help="go on with the match whose games the --record file holds: "
                              "they count as played, the others are played and added to it "

@@ -243,6 +243,28 @@ class MatchTest(unittest.TestCase):
                 if line.startswith("INFO TIME_LEFT")]
         self.assertTrue(all(value > 500 for value in left), left)
 
+    def test_scores_by_colour_and_the_time_each_engine_used(self):
+        # One takes at least 120 ms a move, two answers at once; ten moves
+        # each, two games with the colours swapped, each a draw on the cap.
+        record = os.path.join(self.folder.name, "games.tsv")
+        tally, out = self.play("sleep:120", "scatter", "14,14 14,13", "--games", "2", "--rule", "0",
+                               "--timeout-turn", "0", "--max-moves", "20", "--record", record)
+        summary = re.search(r"^one: as black 0 - 0 - 1 \[0.500\], as white 0 - 0 - 1 \[0.500\], "
+                            r"clock used ([\d.]+) s a game, median move (\d+) ms at moves 4-20$", out, re.M)
+        self.assertIsNotNone(summary, out)
+        self.assertGreaterEqual(float(summary.group(1)), 1.2)
+        self.assertGreaterEqual(int(summary.group(2)), 120)
+        two = re.search(r"^two: .*median move (\d+) ms at moves 4-20$", out, re.M)
+        self.assertLess(int(two.group(1)), int(summary.group(2)))
+        games = [line.split("\t") for line in self.read(record)]
+        self.assertEqual([len(game[7].split()) for game in games], [20, 20])
+        # One was black in game 1 and moved first: its times are the even ones.
+        self.assertTrue(all(int(ms) >= 120 for ms in games[0][7].split()[0::2]), games[0][7])
+        # A resumed match reads the times back.
+        tally, again = self.play("sleep:120", "scatter", "14,14 14,13", "--games", "2", "--rule", "0",
+                                 "--timeout-turn", "0", "--max-moves", "20", "--record", record, "--resume")
+        self.assertIn(summary.group(0), again)
+
     def test_a_forbidden_move_loses_under_renju(self):
         # Black's fifth stone 7,7 makes two open threes.
         script = "script:7,6/5,7/6,7/7,7"

@@ -89,7 +89,8 @@ std::vector<Sample> readSamples(std::istream& record, const RecordOptions& optio
         std::istringstream in(line);
         for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
         std::vector<std::pair<uint32_t, uint32_t>> moves;
-        const bool wellFormed = fields.size() == 7 && (fields[4] == "1-0" || fields[4] == "0-1" || fields[4] == "1/2-1/2") &&
+        // A match record's line: 7 fields, or 8 with the move times.
+        const bool wellFormed = (fields.size() == 7 || fields.size() == 8) && (fields[4] == "1-0" || fields[4] == "0-1" || fields[4] == "1/2-1/2") &&
                                 parseMoves(fields[6], options.boardSize, moves);
         if (!wellFormed) {
             ++summary.skippedLines;

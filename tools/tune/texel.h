@@ -47,7 +47,8 @@ struct RecordSummary {
 };
 
 // Reads a match record (tools/match/match.py --record: number, opening,
-// black, white, result, reason, moves, tab-separated), replays each game
+// black, white, result, reason, moves and, in newer records, the move
+// times, tab-separated), replays each game
 // once (a game that repeats one before is left out) and keeps its quiet positions: those where neither side can make five and
 // the side to move cannot make an open four or a four-three (the search
 // settles those, never the evaluation).
