@@ -150,7 +150,6 @@ void startSearch(GameContext& context, bool swapQuery) {
     SearchLimits limits;
     limits.blockedCells = context.blockedCells;
     applyClocks(settings, limits);
-    limits.moveBase = static_cast<int32_t>(context.position.boardSize * context.position.boardSize);
     limits.nodes = levelNodeLimit(settings.level, settings.maxNode);
     limits.level = settings.level;
     limits.levelRandom =

@@ -18,6 +18,7 @@
 #include "search/ponder.h"
 #include "search/search_control.h"
 #include "search/threads.h"
+#include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/tunables.h"
 
@@ -28,15 +29,9 @@ std::atomic<bool> stopFlag{false};
 namespace {
 
 constexpr int32_t EVAL_OFFSET_BASE = 42;
-// Moves assumed left in the game when the board gives no estimate.
-constexpr int32_t DEFAULT_MOVES_TO_GO = 50;
-// However few moves the board seems to leave, one move never takes more than
-// this share of the match time left: a long game never runs out of time.
-constexpr int32_t MIN_MOVES_TO_GO = 10;
 // Kept back from the hard limit for the last nodes before the next poll, the
 // information line and the reply to get out, also on a loaded machine.
 constexpr int64_t HARD_LIMIT_MARGIN_MS = 30;
-constexpr double TINY = 2.2250738585072014e-308;
 
 // One line to the client, formatted printf-style.
 __attribute__((format(printf, 2, 3))) void say(const SearchClient& client, const char* format, ...) {
@@ -109,6 +104,14 @@ void scoreTrendRemarks(MainThread& main, const SearchClient& client) {
     main.lastScore = s;
 }
 
+// The side not to move has a cell that makes an open four or a double
+// threat: the moves that lose are among the answers to it.
+bool opponentHasThreats(const Position& pos) {
+    const StateRecord& r = *pos.current;
+    const uint16_t* counts = pos.sideToMove == 1 ? r.classCountO : r.classCountX;
+    return counts[CLASS_DOUBLE_THREE] + counts[CLASS_FOUR_THREE] + counts[CLASS_OPEN_FOUR] > 0;
+}
+
 // The root lines a search runs: the manager's count and, below full
 // strength, at least the lines the level picks among.
 size_t searchLines(const ThreadPool& pool) {
@@ -124,57 +127,36 @@ bool usesTimeManagement(const SearchLimits& limits) {
     return limits.turnTime > 0 || limits.time > 0 || (limits.depth == 0 && limits.nodes == 0);
 }
 
-double moveImportance(uint32_t stoneCount) {
-    return std::pow(1 + std::exp((double(stoneCount) - 64.5) * 0.14598540145985403), -0.171);
-}
-
 void initTime(const SearchLimits& limits, uint32_t stoneCount) {
     Time.startTime = limits.startTime;
-    // A clock that was not given (0) does not limit the move; with neither
-    // given the search is not timed at all.
-    int32_t cap;
-    if (limits.turnTime > 0 && limits.time > 0) cap = std::min(limits.turnTime, limits.time);
-    else cap = std::max(limits.turnTime, limits.time);
-    if (cap < 1) {
-        Time.optimumTime = Time.maximumTime = 1;
+    if (limits.time > 1) {
+        // A game clock runs: the time manager shares it out over the game.
+        GameClock clock;
+        clock.time = limits.time;
+        clock.inc = limits.inc;
+        clock.turnTime = limits.turnTime;
+        clock.reserve = limits.reserve;
+        clock.stoneCount = stoneCount;
+        const TimeBudget budget = allotGameTime(clock);
+        Time.optimumTime = budget.optimum;
+        Time.maximumTime = budget.maximum;
         return;
     }
-    Time.optimumTime = Time.maximumTime = cap;
-    if (cap == 1) return;
+    // The turn time alone, or a game clock that has run out (1: at once):
+    // the whole of it, which the search ends sooner when its best move has
+    // settled. With neither, the search is not timed at all.
+    const int32_t cap = limits.turnTime > 0 && limits.time > 0 ? std::min(limits.turnTime, limits.time)
+                                                                 : std::max(limits.turnTime, limits.time);
+    Time.optimumTime = Time.maximumTime = std::max(cap, 1);
+}
 
-    const double opening = stoneCount < 4 ? 1 + (4.0 - stoneCount) / 7 : 1;
-    const double thisMove = (moveImportance(stoneCount) + TINY) * opening;
-    const int32_t movesToGo = limits.movesToGo < 1 ? DEFAULT_MOVES_TO_GO : limits.movesToGo;
-    double others = 0;  // importance of the moves after this one
-    for (int32_t n = 1; n <= movesToGo; ++n) {
-        const int64_t hypothetical = int64_t(limits.time) + int64_t(limits.inc) * (n - 1) -
-                                     int64_t(std::max(limits.reserve, 10)) * (n + 1);
-        // Without a match clock the turn time alone bounds the move.
-        const double h = limits.time > 0 ? double(std::max<int64_t>(hypothetical, 0)) : double(cap);
-        int64_t t1, t2;
-        if (n == 1) {
-            t1 = t2 = int64_t(h) + 1;
-        } else {
-            others += moveImportance(stoneCount + 2 * (n - 1)) + TINY;
-            t1 = int64_t(std::floor(thisMove / (thisMove + others) * h)) + 1;
-            t2 = int64_t(std::floor(std::min((thisMove + 0.34 * others) / (thisMove + others),
-                                             7.3 * thisMove / (7.3 * thisMove + others)) *
-                                    h)) +
-                 1;
-        }
-        Time.optimumTime = int32_t(std::min<int64_t>(Time.optimumTime, t1));
-        Time.maximumTime = int32_t(std::min<int64_t>(Time.maximumTime, t2));
-        if (limits.time == 0) break;  // the turn time gives no reason to look further ahead
-    }
-    if (limits.time > 0) {
-        Time.maximumTime = std::min(Time.maximumTime, std::max(limits.time / MIN_MOVES_TO_GO, 1));
-        Time.optimumTime = std::min(Time.optimumTime, Time.maximumTime);
-    }
+void checkClock() {
+    if (usesTimeManagement(Limits) && nowMs() - Time.startTime > Time.maximumTime - HARD_LIMIT_MARGIN_MS)
+        raiseStop();
 }
 
 void checkTime() {
-    if (usesTimeManagement(Limits) && nowMs() - Time.startTime > Time.maximumTime - HARD_LIMIT_MARGIN_MS)
-        raiseStop();
+    checkClock();
     if (Limits.nodes != 0 && totalNodes(Threads) >= Limits.nodes) raiseStop();
 }
 
@@ -275,8 +257,8 @@ void think(MainThread& main) {
     ThreadPool& pool = Threads;
     Position& pos = main.position;
     clearSearchTables(pool);
-    Limits.movesToGo = std::max((Limits.moveBase - int32_t(pos.stoneCount)) / 2, 1);
     initTime(Limits, pos.stoneCount);
+    main.opponentThreats = opponentHasThreats(pos);
 
     if (main.rootMoves.empty()) {
         RootMove none;
@@ -301,6 +283,9 @@ void think(MainThread& main) {
     RootMove& best = chosen.rootMoves[0];
     const MoveWord bestMove = best.pv[0];
     main.previousScore = best.score;
+    // The next search of this game compares its score with this one.
+    main.gameScoreKnown = bestMove != MOVE_NONE && std::abs(best.score) < SCORE_MATE_IN_MAX_PLY;
+    main.gameScore = best.score;
     const bool onBoard = bestMove != MOVE_NONE && xOf(bestMove) < pos.boardSize && yOf(bestMove) < pos.boardSize;
     main.chosenMove = onBoard ? bestMove : MOVE_NONE;
     if (best.pv.size() < 2 && bestMove != MOVE_NONE) extractPonderMove(best, pos);
@@ -412,7 +397,21 @@ void iterate(SearchThread& thread) {
         if (thread.rootDepth > thread.selDepth + 2 && std::abs(bestValue) >= SCORE_MATE_IN_MAX_PLY) raiseStop();
 
         const bool timed = usesTimeManagement(Limits);
-        if ((timed || rootMoves.size() == 1) && !searchMustStop(thread)) {
+        if (Limits.time > 1 && !searchMustStop(thread)) {
+            IterationReport report;
+            report.elapsed = nowMs() - Time.startTime;
+            report.iterationsStable = thread.completedDepth - lastBestMoveDepth;
+            report.bestMoveChanges = main->bestMoveChanges;
+            report.score = bestValue;
+            report.lastMoveScore = main->gameScore;
+            report.lastMoveScoreKnown = main->gameScoreKnown && std::abs(bestValue) < SCORE_MATE_IN_MAX_PLY;
+            report.failedLow = main->failedLow;
+            report.opponentThreats = main->opponentThreats;
+            TimeBudget budget;
+            budget.optimum = Time.optimumTime;
+            budget.maximum = Time.maximumTime;
+            if (rootMoves.size() == 1 || enoughTime(budget, report)) raiseStop();
+        } else if ((timed || rootMoves.size() == 1) && !searchMustStop(thread)) {
             const double fallingEval = std::clamp(
                 357.0 + 119.0 * main->failedLow - 6.0 * (double(bestValue) - main->previousScore), 229.0, 715.0);
             int k = 0;

@@ -51,8 +51,7 @@ void clearSearchTables(ThreadPool& pool);
 // clock off.
 bool usesTimeManagement(const SearchLimits& limits);
 
-// Fills Time from the limits and the number of stones on the searched board.
+// Fills Time from the limits and the number of stones on the searched board:
+// under a game clock by the time manager (search/time_manager.h), else the
+// turn time whole.
 void initTime(const SearchLimits& limits, uint32_t stoneCount);
-
-// How much of the remaining time a move at this stone count deserves.
-double moveImportance(uint32_t stoneCount);

@@ -19,3 +19,9 @@ inline bool stopRequested() { return stopFlag.load(std::memory_order_relaxed); }
 // Called by the node searches every 4096 nodes: raises the stop flag when
 // the search's time or node budget is spent.
 void checkTime();
+
+// The clock alone, which the node searches also look at every 256 nodes of
+// their own: on a loaded machine 4096 nodes can take longer than a whole
+// move may (the node budget keeps the coarser check, so that a search to a
+// node count stops where it always did).
+void checkClock();

@@ -16,17 +16,17 @@
 #include "search/info.h"
 #include "search/search_control.h"
 #include "search/threads.h"
+#include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/tunables.h"
 #include "support/board_drawing.h"
 
 namespace {
 
-SearchLimits limitsWith(int32_t turnTime, int32_t time, int32_t movesToGo, int32_t depth = 0) {
+SearchLimits limitsWith(int32_t turnTime, int32_t time, int32_t depth = 0) {
     SearchLimits limits;
     limits.turnTime = turnTime;
     limits.time = time;
-    limits.movesToGo = movesToGo;
     limits.depth = depth;
     limits.startTime = 1000;
     return limits;
@@ -39,19 +39,21 @@ TEST(InitTime, BudgetsForTheClocksGiven) {
         uint32_t stones;
         int32_t optimum, maximum;
     };
+    // A game clock's budgets come from the time manager (its own tests hold
+    // the rule); the driver takes them as they are.
+    GameClock clock;
+    clock.time = 60000;
+    clock.stoneCount = 20;
+    const TimeBudget game = allotGameTime(clock);
+    clock.turnTime = 300;
+    const TimeBudget capped = allotGameTime(clock);
     const Case cases[] = {
-        {"no clock at all: play at once", limitsWith(0, 0, 10), 20, 1, 1},
-        {"turn time only: the whole turn", limitsWith(4990, 0, 102, 28), 20, 4990, 4990},
-        // Of 60000 ms less 10 ms kept back per move: this move's share by its
-        // importance against the next 101 moves'.
-        {"many moves to go", limitsWith(0, 60000, 102), 20, 1420, 6000},
-        // Fewer than four stones: the opening move counts 1 + 4/7 times.
-        {"empty board", limitsWith(0, 60000, 102), 0, 1787, 6000},
-        // However few moves seem left, a move takes a tenth of the time at most.
-        {"one move left on the match clock", limitsWith(0, 10000, 1), 20, 1000, 1000},
-        {"two moves to go", limitsWith(0, 10000, 2), 20, 1000, 1000},
-        {"turn time caps the match share", limitsWith(300, 10000, 2), 20, 300, 300},
-        {"the match clock has run out: at once", limitsWith(0, 1, 109), 6, 1, 1},
+        {"no clock at all: play at once", limitsWith(0, 0), 20, 1, 1},
+        {"turn time only: the whole turn", limitsWith(4990, 0, 28), 20, 4990, 4990},
+        {"a game clock: the time manager's share", limitsWith(0, 60000), 20, game.optimum, game.maximum},
+        {"a turn time caps the game clock's share", limitsWith(300, 60000), 20, capped.optimum, capped.maximum},
+        {"the match clock has run out: at once", limitsWith(0, 1), 6, 1, 1},
+        {"run out, with a turn time: at once", limitsWith(500, 1), 6, 1, 1},
     };
     for (const Case& c : cases) {
         initTime(c.limits, c.stones);
@@ -59,21 +61,15 @@ TEST(InitTime, BudgetsForTheClocksGiven) {
         EXPECT_EQ(Time.optimumTime, c.optimum) << c.name;
         EXPECT_EQ(Time.maximumTime, c.maximum) << c.name;
     }
-}
-
-TEST(InitTime, MoreMovesToGoMeansLessTimeForThisOne) {
-    initTime(limitsWith(0, 60000, 10), 30);
-    const int32_t fewMoves = Time.optimumTime;
-    initTime(limitsWith(0, 60000, 102), 30);
-    EXPECT_LT(Time.optimumTime, fewMoves);
-    EXPECT_LE(Time.optimumTime, Time.maximumTime);
+    EXPECT_EQ(capped.maximum, 300);
+    EXPECT_LT(game.optimum, game.maximum);
 }
 
 TEST(TimeManagement, AnyClockOrNoLimitAtAllRunsOnTheClock) {
-    EXPECT_TRUE(usesTimeManagement(limitsWith(500, 0, 1, 28)));  // turn time with the default depth limit
-    EXPECT_TRUE(usesTimeManagement(limitsWith(0, 9000, 1)));
-    EXPECT_TRUE(usesTimeManagement(limitsWith(0, 0, 1, 0)));
-    EXPECT_FALSE(usesTimeManagement(limitsWith(0, 0, 1, 28)));  // only a depth limit
+    EXPECT_TRUE(usesTimeManagement(limitsWith(500, 0, 28)));  // turn time with the default depth limit
+    EXPECT_TRUE(usesTimeManagement(limitsWith(0, 9000)));
+    EXPECT_TRUE(usesTimeManagement(limitsWith(0, 0, 0)));
+    EXPECT_FALSE(usesTimeManagement(limitsWith(0, 0, 28)));  // only a depth limit
 }
 
 TEST(CheckTime, StopsAtTheHardLimitLessItsMargin) {
@@ -85,10 +81,10 @@ TEST(CheckTime, StopsAtTheHardLimitLessItsMargin) {
         bool stops;
     };
     const Case cases[] = {
-        {limitsWith(500, 0, 1, 28), 300, false},
-        {limitsWith(500, 0, 1, 28), 480, true},
-        {limitsWith(0, 9000, 1), 480, true},
-        {limitsWith(0, 0, 1, 28), 5000, false},  // no clock: only the depth limit
+        {limitsWith(500, 0, 28), 300, false},
+        {limitsWith(500, 0, 28), 480, true},
+        {limitsWith(0, 9000), 480, true},
+        {limitsWith(0, 0, 28), 5000, false},  // no clock: only the depth limit
     };
     for (const Case& c : cases) {
         Limits = c.limits;
@@ -113,7 +109,7 @@ TEST(CheckTime, TheNodeLimitCountsEveryThreadsNodes) {
         bool stops;
     };
     for (const Case& c : {Case{10, true}, Case{12, true}, Case{13, false}}) {
-        Limits = limitsWith(0, 0, 1, 28);
+        Limits = limitsWith(0, 0, 28);
         Limits.nodes = c.limit;
         for (uint64_t t = 0; t < Threads.count; ++t) Threads.threads[t]->position.nodes.store(6);
         stopFlag.store(false);
@@ -123,12 +119,6 @@ TEST(CheckTime, TheNodeLimitCountsEveryThreadsNodes) {
     stopFlag.store(false);
     Limits = SearchLimits{};
     destroyPool(Threads);
-}
-
-TEST(MoveImportance, FallsAsTheBoardFills) {
-    EXPECT_GT(moveImportance(10), moveImportance(60));
-    EXPECT_GT(moveImportance(60), moveImportance(120));
-    EXPECT_NEAR(moveImportance(0), 1.0, 0.001);
 }
 
 // The engine's pool, with its main thread's position copied from a
