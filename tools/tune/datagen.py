@@ -19,8 +19,8 @@ any machine and whatever the number of workers. A game whose first search
 already calls the opening decisive (a win found, or a score beyond
 --balance) is dropped: the record keeps it as dropped and it gives no
 positions. A game ends at a five, a forbidden move, a full board, or as
-soon as a search finds a forced win for the side that moves (reason
-"proven +M<n>").
+soon as a search finds a forced win or loss for the side that moves (reason
+"proven +M<n>" or "proven -M<n>").
 
 The record (tab-separated, one game a line, in the order of the games):
 index, rule, stones of the opening, result (1-0, 0-1, 1/2-1/2, dropped or
@@ -158,10 +158,12 @@ def play_game(task):
             if verdict.outcome == "loss":
                 result, reason = ("0-1" if colour == referee.BLACK else "1-0"), verdict.reason
                 break
-            if score.startswith("+M"):
-                # The mover's search found a forced win: the moves that
-                # would follow are forced and teach the fits nothing.
-                result, reason = mover_wins, "proven " + score
+            if score.startswith(("+M", "-M")):
+                # The mover's search found a forced win, or a forced loss:
+                # the moves that would follow are forced and teach the fits
+                # nothing.
+                result = mover_wins if score.startswith("+M") else ("0-1" if mover_wins == "1-0" else "1-0")
+                reason = "proven " + score
                 break
             colour = referee.other(colour)
     except (runner.EngineFault, runner.EngineTimeout) as error:

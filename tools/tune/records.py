@@ -196,9 +196,11 @@ def chunk_lines(path):
 
 def chunks_of(name, data=DATA):
     """The chunk files a name stands for: a set's every chunk (in the
-    manifest's order) or the file itself."""
+    manifest's order), a folder's chunks (by name), or the file itself."""
     if os.path.isfile(name):
         return [name]
+    if os.path.isdir(name):
+        return sorted(os.path.join(name, entry) for entry in os.listdir(name) if entry.endswith(".tsv.xz"))
     if name.endswith(".tsv.xz") and os.path.isfile(os.path.join(data, name)):
         return [os.path.join(data, name)]
     rows = [row for row in read_manifest(data) if row["set"] == name]
@@ -247,9 +249,13 @@ def replay_problem(game):
         if outcome != "win" or result != mover_won:
             return "%s by a five, but the last move makes none for the winner" % result
     elif reason.startswith("proven"):
-        # The last search found a forced win for the side that moved.
-        if outcome is not None or result != mover_won or last_score is None or not last_score.startswith("+M"):
-            return "%s proven, but the last move's score is %s" % (result, last_score)
+        # The last search found a forced win for the side that moved, or a
+        # forced loss.
+        mover_lost = "0-1" if mover_won == "1-0" else "1-0"
+        proven = last_score is not None and ((last_score.startswith("+M") and result == mover_won) or
+                                             (last_score.startswith("-M") and result == mover_lost))
+        if outcome is not None or not proven or reason != "proven " + last_score:
+            return "%s %s, but the last move's score is %s" % (result, reason, last_score)
     elif reason == "board full":
         if result != "1/2-1/2" or len(tokens) != 15 * 15:
             return "a draw with the board not full"

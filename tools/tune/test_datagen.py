@@ -134,10 +134,10 @@ class DatagenTest(unittest.TestCase):
             elif result in ("1-0", "0-1"):
                 self.assertIsNone(records.replay_problem(records.parse_game(line)), line)
                 if reason.startswith("proven"):
-                    # The game ends at the first search that finds a win.
+                    # The game ends at the first search that finds a win or a loss.
                     scores = [token.split(":")[1] for token in tokens[int(stones):]]
-                    self.assertTrue(scores[-1].startswith("+M"), line)
-                    self.assertFalse(any(score.startswith("+M") for score in scores[:-1]), line)
+                    self.assertTrue(scores[-1].startswith(("+M", "-M")), line)
+                    self.assertFalse(any(score.startswith(("+M", "-M")) for score in scores[:-1]), line)
 
 
 @unittest.skipUnless(os.path.exists(ENGINE.split()[0]), "the engine is not built")
