@@ -104,14 +104,6 @@ void scoreTrendRemarks(MainThread& main, const SearchClient& client) {
     main.lastScore = s;
 }
 
-// The side not to move has a cell that makes an open four or a double
-// threat: the moves that lose are among the answers to it.
-bool opponentHasThreats(const Position& pos) {
-    const StateRecord& r = *pos.current;
-    const uint16_t* counts = pos.sideToMove == 1 ? r.classCountO : r.classCountX;
-    return counts[CLASS_DOUBLE_THREE] + counts[CLASS_FOUR_THREE] + counts[CLASS_OPEN_FOUR] > 0;
-}
-
 // The root lines a search runs: the manager's count and, below full
 // strength, at least the lines the level picks among.
 size_t searchLines(const ThreadPool& pool) {
@@ -127,27 +119,18 @@ bool usesTimeManagement(const SearchLimits& limits) {
     return limits.turnTime > 0 || limits.time > 0 || (limits.depth == 0 && limits.nodes == 0);
 }
 
-void initTime(const SearchLimits& limits, uint32_t stoneCount) {
+void initTime(const SearchLimits& limits, uint32_t stoneCount, uint32_t cells) {
     Time.startTime = limits.startTime;
-    if (limits.time > 1) {
-        // A game clock runs: the time manager shares it out over the game.
-        GameClock clock;
-        clock.time = limits.time;
-        clock.inc = limits.inc;
-        clock.turnTime = limits.turnTime;
-        clock.reserve = limits.reserve;
-        clock.stoneCount = stoneCount;
-        const TimeBudget budget = allotGameTime(clock);
-        Time.optimumTime = budget.optimum;
-        Time.maximumTime = budget.maximum;
-        return;
-    }
-    // The turn time alone, or a game clock that has run out (1: at once):
-    // the whole of it, which the search ends sooner when its best move has
-    // settled. With neither, the search is not timed at all.
-    const int32_t cap = limits.turnTime > 0 && limits.time > 0 ? std::min(limits.turnTime, limits.time)
-                                                                 : std::max(limits.turnTime, limits.time);
-    Time.optimumTime = Time.maximumTime = std::max(cap, 1);
+    MoveClocks clocks;
+    clocks.time = limits.time;
+    clocks.inc = limits.inc;
+    clocks.turnTime = limits.turnTime;
+    clocks.reserve = limits.reserve;
+    clocks.stoneCount = stoneCount;
+    clocks.cells = cells;
+    const TimeBudget budget = allotTime(clocks);
+    Time.optimumTime = budget.optimum;
+    Time.maximumTime = budget.maximum;
 }
 
 void checkClock() {
@@ -257,8 +240,7 @@ void think(MainThread& main) {
     ThreadPool& pool = Threads;
     Position& pos = main.position;
     clearSearchTables(pool);
-    initTime(Limits, pos.stoneCount);
-    main.opponentThreats = opponentHasThreats(pos);
+    initTime(Limits, pos.stoneCount, pos.boardSize * pos.boardSize);
 
     if (main.rootMoves.empty()) {
         RootMove none;
@@ -283,9 +265,6 @@ void think(MainThread& main) {
     RootMove& best = chosen.rootMoves[0];
     const MoveWord bestMove = best.pv[0];
     main.previousScore = best.score;
-    // The next search of this game compares its score with this one.
-    main.gameScoreKnown = bestMove != MOVE_NONE && std::abs(best.score) < SCORE_MATE_IN_MAX_PLY;
-    main.gameScore = best.score;
     const bool onBoard = bestMove != MOVE_NONE && xOf(bestMove) < pos.boardSize && yOf(bestMove) < pos.boardSize;
     main.chosenMove = onBoard ? bestMove : MOVE_NONE;
     if (best.pv.size() < 2 && bestMove != MOVE_NONE) extractPonderMove(best, pos);
@@ -397,30 +376,17 @@ void iterate(SearchThread& thread) {
         if (thread.rootDepth > thread.selDepth + 2 && std::abs(bestValue) >= SCORE_MATE_IN_MAX_PLY) raiseStop();
 
         const bool timed = usesTimeManagement(Limits);
-        if (Limits.time > 1 && !searchMustStop(thread)) {
+        if ((timed || rootMoves.size() == 1) && !searchMustStop(thread)) {
             IterationReport report;
             report.elapsed = nowMs() - Time.startTime;
-            report.iterationsStable = thread.completedDepth - lastBestMoveDepth;
+            report.completedDepth = thread.completedDepth;
+            report.lastBestMoveDepth = lastBestMoveDepth;
             report.bestMoveChanges = main->bestMoveChanges;
-            report.score = bestValue;
-            report.lastMoveScore = main->gameScore;
-            report.lastMoveScoreKnown = main->gameScoreKnown && std::abs(bestValue) < SCORE_MATE_IN_MAX_PLY;
-            report.failedLow = main->failedLow;
-            report.opponentThreats = main->opponentThreats;
+            timeReduction = ::timeReduction(report);
             TimeBudget budget;
             budget.optimum = Time.optimumTime;
             budget.maximum = Time.maximumTime;
-            if (rootMoves.size() == 1 || enoughTime(budget, report)) raiseStop();
-        } else if ((timed || rootMoves.size() == 1) && !searchMustStop(thread)) {
-            const double fallingEval = std::clamp(
-                357.0 + 119.0 * main->failedLow - 6.0 * (double(bestValue) - main->previousScore), 229.0, 715.0);
-            int k = 0;
-            for (int i : {3, 4, 5}) k += thread.completedDepth > i * lastBestMoveDepth;
-            timeReduction = std::pow(1.3, k);
-            const double elapsed = double(nowMs() - Time.startTime);
-            const double budget = Time.optimumTime / 628.0 * fallingEval * (main->bestMoveChanges + 1) *
-                                  std::sqrt(main->previousTimeReduction) / timeReduction;
-            if (rootMoves.size() == 1 || (timed && elapsed > budget)) raiseStop();
+            if (rootMoves.size() == 1 || (timed && enoughTime(budget, report))) raiseStop();
         }
 
         const SearchClient& client = main->client;

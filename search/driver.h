@@ -51,7 +51,6 @@ void clearSearchTables(ThreadPool& pool);
 // clock off.
 bool usesTimeManagement(const SearchLimits& limits);
 
-// Fills Time from the limits and the number of stones on the searched board:
-// under a game clock by the time manager (search/time_manager.h), else the
-// turn time whole.
-void initTime(const SearchLimits& limits, uint32_t stoneCount);
+// Fills Time from the limits and the searched board's stones and cells
+// (search/time_manager.h).
+void initTime(const SearchLimits& limits, uint32_t stoneCount, uint32_t cells = 225);

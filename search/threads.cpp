@@ -173,5 +173,4 @@ void resetScoreTrend(ThreadPool& pool) {
     main.winSeen = false;
     main.peakScore = -SCORE_INFINITE;
     main.lastScore = -SCORE_INFINITE;
-    main.gameScoreKnown = false;
 }

@@ -122,12 +122,6 @@ public:
     bool winSeen = false;
     int32_t peakScore = -SCORE_INFINITE;
     int32_t lastScore = -SCORE_INFINITE;
-    // The last search's score in this game, for the time manager (a score
-    // that fell calls for more time); unknown at a game's start and after a
-    // proven result.
-    int32_t gameScore = 0;
-    bool gameScoreKnown = false;
-    bool opponentThreats = false;  // of the searched position, for the time manager
     // Receives the output and the move; empty in the benchmark.
     SearchClient client;
 };

@@ -5,73 +5,75 @@
 
 namespace {
 
-// A search stops once this share of its target has passed: the iteration it
-// would start next takes, as a rule, as long as all before it or longer, and
-// the iterations that end past that point end, on average, about the target.
-constexpr double STOP_SHARE = 0.85;
+// Keeps a sum of importances away from zero.
+constexpr double TINY = 2.2250738585072014e-308;
+// The stopping budget's scale: the optimum times 715/628 before the other
+// factors (the share a search ends near, as iterations overshoot it).
+constexpr double BUDGET_SCALE = 715.0 / 628.0;
 
 }  // namespace
 
-double ownMovesLeft(uint32_t stoneCount) {
-    const int32_t toCome = std::max(EXPECTED_GAME_MOVES - int32_t(stoneCount), 0) + TAIL_MOVES;
-    return std::max(double(MIN_MOVES_LEFT), toCome / 2.0);
+double moveImportance(uint32_t stoneCount) {
+    return std::pow(1 + std::exp((double(stoneCount) - 64.5) * 0.14598540145985403), -0.171);
 }
 
-double moveWeight(uint32_t stoneCount) {
-    if (stoneCount <= uint32_t(EARLY_WEIGHT_FULL)) return EARLY_WEIGHT;
-    if (stoneCount >= uint32_t(EARLY_WEIGHT_ENDS)) return 1.0;
-    const double along = double(stoneCount - EARLY_WEIGHT_FULL) / (EARLY_WEIGHT_ENDS - EARLY_WEIGHT_FULL);
-    return EARLY_WEIGHT + (1.0 - EARLY_WEIGHT) * along;
+int32_t movesToGo(uint32_t stoneCount, uint32_t cells) {
+    const int32_t empty = int32_t(cells) - int32_t(stoneCount);
+    return std::clamp(empty / 2, 1, MAX_MOVES_TO_GO);
 }
 
-TimeBudget allotGameTime(const GameClock& clock) {
-    const double movesLeft = ownMovesLeft(clock.stoneCount);
-    // Enough for the shortest replies to every move the board allows, then
-    // the reserve of the moves expected (never more than half the rest: a
-    // game that runs long still gets moves worth the name).
-    const double possible = std::max(1.0, (double(clock.cells) - clock.stoneCount + 1) / 2);
-    const double last = std::min(clock.time / 2.0, SHORTEST_MOVE_MS * possible);
-    const double kept =
-        last + std::min((clock.time - last) / 2, movesLeft * std::max(clock.reserve, PER_MOVE_RESERVE_MS));
-    const double usable = std::max(0.0, clock.time - kept);
-    // This move's weight against the moves expected to come.
-    double weights = 0;
-    const int32_t count = int32_t(std::ceil(movesLeft));
-    for (int32_t i = 0; i < count; ++i) weights += moveWeight(clock.stoneCount + 2 * uint32_t(i));
-    weights *= movesLeft / count;
-    // The increments of the moves to come are spent as they come, but only
-    // after they have been earned.
-    const double share = usable * moveWeight(clock.stoneCount) / weights + 0.9 * clock.inc;
-    double maximum = std::min(share * MAXIMUM_TO_OPTIMUM, usable * MAXIMUM_SHARE_OF_LEFT + clock.inc);
-    double optimum = std::min(share, maximum);
-    // Never beyond the time left less the last replies', nor the per-move cap.
-    const double onClock = std::max(1.0, clock.time - last);
-    maximum = std::min(maximum, clock.turnTime > 0 ? std::min(onClock, double(clock.turnTime)) : onClock);
-    optimum = std::min(optimum, maximum);
+TimeBudget allotTime(const MoveClocks& clocks) {
     TimeBudget budget;
-    budget.maximum = std::max(1, int32_t(maximum));
-    budget.optimum = std::max(1, int32_t(optimum));
+    // A clock that was not given (0) does not limit the move.
+    int32_t cap;
+    if (clocks.turnTime > 0 && clocks.time > 0) cap = std::min(clocks.turnTime, clocks.time);
+    else cap = std::max(clocks.turnTime, clocks.time);
+    if (cap <= 1) return budget;
+    budget.optimum = budget.maximum = cap;
+    // The turn time alone: the whole of it, which the search ends sooner
+    // when its best move has settled.
+    if (clocks.time == 0) return budget;
+
+    // The share of this move against the moves to come, for every horizon
+    // n up to the moves planned for (each keeping back its reserve): the
+    // least of them, so that no horizon runs short.
+    const double opening = clocks.stoneCount < 4 ? 1 + (4.0 - clocks.stoneCount) / 7 : 1;
+    const double thisMove = (moveImportance(clocks.stoneCount) + TINY) * opening;
+    const int32_t toGo = movesToGo(clocks.stoneCount, clocks.cells);
+    double others = 0;  // importance of the moves after this one
+    for (int32_t n = 1; n <= toGo; ++n) {
+        const int64_t hypothetical = int64_t(clocks.time) + int64_t(clocks.inc) * (n - 1) -
+                                     int64_t(std::max(clocks.reserve, 10)) * (n + 1);
+        const double h = double(std::max<int64_t>(hypothetical, 0));
+        int64_t t1, t2;
+        if (n == 1) {
+            t1 = t2 = int64_t(h) + 1;
+        } else {
+            others += moveImportance(clocks.stoneCount + 2 * uint32_t(n - 1)) + TINY;
+            t1 = int64_t(std::floor(thisMove / (thisMove + others) * h)) + 1;
+            t2 = int64_t(std::floor(std::min((thisMove + 0.34 * others) / (thisMove + others),
+                                             7.3 * thisMove / (7.3 * thisMove + others)) *
+                                    h)) +
+                 1;
+        }
+        budget.optimum = int32_t(std::min<int64_t>(budget.optimum, t1));
+        budget.maximum = int32_t(std::min<int64_t>(budget.maximum, t2));
+    }
+    budget.maximum = std::min(budget.maximum, std::max(clocks.time / MIN_MOVES_TO_GO, 1));
+    budget.optimum = std::min(budget.optimum, budget.maximum);
     return budget;
 }
 
-double searchTarget(const TimeBudget& budget, const IterationReport& report) {
-    // A best move that has stood for several iterations is unlikely to
-    // change with one more; a new one needs confirming.
-    const int32_t k = report.iterationsStable;
-    const double stability = k >= 6 ? 0.9 : k >= 3 ? 1.1 : 1.4;
-    const double changes = 1 + 0.6 * std::min(report.bestMoveChanges, 3.0);
-    // A score that fell since the last move: the position is worse than it
-    // looked, and the answer may be found deeper.
-    double falling = report.failedLow ? 1.2 : 1.0;
-    if (report.lastMoveScoreKnown) {
-        const double drop = double(report.lastMoveScore) - report.score;
-        falling *= std::clamp(1 + drop / 400, 1.0, 1.8);
-    }
-    // The opponent's threats are where the losing moves are.
-    const double threats = report.opponentThreats ? 1.3 : 1.0;
-    return std::min(double(budget.maximum), budget.optimum * stability * changes * falling * threats);
+double timeReduction(const IterationReport& report) {
+    int k = 0;
+    for (int i : {3, 4, 5}) k += report.completedDepth > i * report.lastBestMoveDepth;
+    return std::pow(1.3, k);
+}
+
+double searchBudget(const TimeBudget& budget, const IterationReport& report) {
+    return budget.optimum * BUDGET_SCALE * (report.bestMoveChanges + 1) / timeReduction(report);
 }
 
 bool enoughTime(const TimeBudget& budget, const IterationReport& report) {
-    return double(report.elapsed) > STOP_SHARE * searchTarget(budget, report);
+    return double(report.elapsed) > searchBudget(budget, report);
 }

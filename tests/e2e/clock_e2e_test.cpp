@@ -42,18 +42,18 @@ const ClockCase CASES[] = {
     // The opening uses the whole turn, so the search runs into its hard
     // limit: the reply comes before the turn time is over (plus the pipes).
     {"TIMEOUT_TURN t, all of it used: no later than t", {"INFO TIMEOUT_TURN 1000"}, {}, 700, 1000 + 100},
-    // A match clock long enough that its share (at most a fifth) is well
+    // A match clock long enough that its share (at most a tenth) is well
     // beyond a reply made at once, even on a loaded machine.
     {"TIMEOUT_TURN 0 under a match clock: the match share",
      {"INFO TIMEOUT_TURN 0", "INFO TIMEOUT_MATCH 20000"},
      {"INFO TIME_LEFT 20000"},
      AT_ONCE_MS,
-     4000 + SLACK_MS},
+     2000 + SLACK_MS},
     {"TIMEOUT_MATCH m and no TIME_LEFT since START: m is left",
      {"INFO TIMEOUT_MATCH 20000", "INFO TIME_LEFT 0"},
      {},
      AT_ONCE_MS,
-     4000 + SLACK_MS},
+     2000 + SLACK_MS},
     {"TIMEOUT_MATCH 0: TIME_LEFT is ignored",
      {"INFO TIMEOUT_TURN 400", "INFO TIMEOUT_MATCH 0"},
      {"INFO TIME_LEFT 30"},
@@ -80,11 +80,11 @@ const ClockCase CASES[] = {
      {"INFO TIME_LEFT 8"},
      0,
      AT_ONCE_MS},
-    {"the match share is a fifth of the time left at most",
+    {"the match share is a tenth of the time left at most",
      {"INFO TIMEOUT_MATCH 2000"},
      {"INFO TIME_LEFT 2000"},
      0,
-     400 + SLACK_MS},
+     200 + SLACK_MS},
     {"no clock at all: thinks until YXSTOP", {"INFO TIMEOUT_TURN 0", "INFO TIMEOUT_MATCH 0"}, {}, 0, 0},
     {"TIME_LEFT 2147483647 and no turn time: no clock",
      {"INFO TIMEOUT_TURN 0", "INFO TIMEOUT_MATCH 100000"},

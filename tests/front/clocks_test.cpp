@@ -45,8 +45,8 @@ TEST(Clocks, EachCombinationManagersSend) {
         {"TIMEOUT_TURN 0 and no match clock: no clock at all", {0, 0, {}}, 0, 0, 28, false, 0},
         {"TIMEOUT_TURN within the margin: at once, not no cap", {10, 0, {}}, 1, 0, 28, true, 1},
         {"TIMEOUT_TURN 1: at once", {1, 0, {}}, 1, 0, 28, true, 1},
-        {"TIMEOUT_TURN 0 under a match clock: the match share alone", {0, 100000, 60000}, 0, 59990, 0, true, 11998},
-        {"TIMEOUT_MATCH m without TIME_LEFT: m is left", {0, 100000, {}}, 0, 99990, 0, true, 19998},
+        {"TIMEOUT_TURN 0 under a match clock: the match share alone", {0, 100000, 60000}, 0, 59990, 0, true, 5999},
+        {"TIMEOUT_MATCH m without TIME_LEFT: m is left", {0, 100000, {}}, 0, 99990, 0, true, 9999},
         {"TIMEOUT_MATCH 0: TIME_LEFT is ignored", {3000, 0, 50}, 2990, 0, 28, true, 2990},
         {"TIMEOUT_MATCH 0 and no turn time: TIME_LEFT still ignored", {0, 0, 50}, 0, 0, 28, false, 0},
         {"TIME_LEFT 2147483647: unlimited, the turn time governs", {3000, 100000, 2147483647}, 2990, 0, 28, true, 2990},
@@ -54,7 +54,7 @@ TEST(Clocks, EachCombinationManagersSend) {
         {"TIME_LEFT 0 under a match clock: at once", {5000, 100000, 0}, 4990, 1, 0, true, 1},
         {"TIME_LEFT negative under a match clock: at once", {5000, 100000, -300}, 4990, 1, 0, true, 1},
         {"TIME_LEFT within the margin: at once", {5000, 100000, 10}, 4990, 1, 0, true, 1},
-        {"a match share never exceeds a fifth of the time left", {0, 100000, 3000}, 0, 2990, 0, true, 598},
+        {"a match share never exceeds a tenth of the time left", {0, 100000, 3000}, 0, 2990, 0, true, 299},
         {"the turn time caps the match share", {200, 100000, 60000}, 190, 59990, 0, true, 190},
     };
     for (const Case& c : cases) {

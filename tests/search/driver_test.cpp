@@ -41,12 +41,12 @@ TEST(InitTime, BudgetsForTheClocksGiven) {
     };
     // A game clock's budgets come from the time manager (its own tests hold
     // the rule); the driver takes them as they are.
-    GameClock clock;
-    clock.time = 60000;
-    clock.stoneCount = 20;
-    const TimeBudget game = allotGameTime(clock);
-    clock.turnTime = 300;
-    const TimeBudget capped = allotGameTime(clock);
+    MoveClocks clocks;
+    clocks.time = 60000;
+    clocks.stoneCount = 20;
+    const TimeBudget game = allotTime(clocks);
+    clocks.turnTime = 300;
+    const TimeBudget capped = allotTime(clocks);
     const Case cases[] = {
         {"no clock at all: play at once", limitsWith(0, 0), 20, 1, 1},
         {"turn time only: the whole turn", limitsWith(4990, 0, 28), 20, 4990, 4990},
