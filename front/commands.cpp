@@ -108,6 +108,17 @@ void setBlackColour(GameContext& context, uint32_t colour) {
     if (changes && pos.stoneCount > 0) replayStones(pos);
 }
 
+namespace {
+
+// Takes every stone off the board; who is black is not known again until a
+// command says so.
+void clearStones(GameContext& context) {
+    initBoard(context.position);
+    setBlackColour(context, COLOUR_UNKNOWN);
+}
+
+}  // namespace
+
 void setGameRule(GameContext& context, GameRule rule) {
     Position& pos = context.position;
     if (rule == pos.rule) return;
@@ -118,7 +129,11 @@ void setGameRule(GameContext& context, GameRule rule) {
     if (pos.stoneCount > 0) replayStones(pos);
 }
 
+// A board block stands for the whole position: its stones go on an empty
+// board of the same size (rule, blocked cells and settings kept), or the
+// stones already there would be mixed into a position the manager never set.
 void readBoardBlock(GameContext& context) {
+    clearStones(context);
     bool firstStone = true;
     for (;;) {
         std::string line = readProtocolLine(context);
@@ -167,8 +182,7 @@ namespace {
 // first TURN, a board's first stone line or the stones' parity says so, and
 // a TIME_LEFT sent before the game belongs to another one.
 void startNewGame(GameContext& context) {
-    initBoard(context.position);
-    setBlackColour(context, COLOUR_UNKNOWN);
+    clearStones(context);
     context.settings.timeLeftGiven = false;
     // Without a seed of the manager's every game draws its own.
     if (!context.settings.levelSeedGiven) context.settings.levelSeed = nextLevelSeed(context.settings.levelSeed);

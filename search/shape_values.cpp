@@ -121,9 +121,16 @@ bool loadInto(const char* path, ShapeValueTables& into, std::string& error) {
         error = std::string("cannot read ") + path;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!parseShapeValues(text.str(), into, error)) {
+    // One byte past the limit tells a file that is too large.
+    std::string text(SHAPE_FILE_MOST_BYTES + 1, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(file.gcount()));
+    if (text.size() > SHAPE_FILE_MOST_BYTES) {
+        error = std::string(path) + ", more than " + std::to_string(SHAPE_FILE_MOST_BYTES) +
+                " bytes: not a file of values";
+        return false;
+    }
+    if (!parseShapeValues(text, into, error)) {
         error = std::string(path) + ", " + error;
         return false;
     }

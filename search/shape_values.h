@@ -48,6 +48,10 @@ void settleShapeUse();
 // cells' shapes only then: shapesTracked).
 bool someShapeValueSet();
 
+// A file of values is about 40 kB; a larger one than this is refused
+// unread (/dev/zero, a wrong file), not read until memory runs out.
+constexpr size_t SHAPE_FILE_MOST_BYTES = size_t(1) << 20;
+
 // Reads the file into ShapeValueSets. On an error, false, the values in use
 // unchanged, and `error` says why.
 bool loadShapeValues(const char* path, std::string& error);

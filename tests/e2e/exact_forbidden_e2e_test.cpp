@@ -34,8 +34,8 @@ Outcome forbidListAndReply(EngineProcess& engine, const std::vector<std::string_
     out.forbidLines = readLinesThrough(engine, [](const std::string& line) { return line.rfind("name=", 0) == 0; });
     EXPECT_FALSE(out.forbidLines.empty()) << "no ABOUT line";
     if (!out.forbidLines.empty()) out.forbidLines.pop_back();
-    // An empty board block adds nothing and starts the search.
-    sendBlock(engine, "BOARD", {});
+    // A search of the stones standing.
+    sendLine(engine, "YXNBEST 1");
     const std::vector<std::string> lines = readUntilReply(engine, 5000);
     if (!lines.empty() && isMoveReply(lines.back())) out.reply = lines.back();
     return out;

@@ -228,6 +228,28 @@ TEST_F(GameCommandsE2E, ShowForbidListsBlacksForbiddenPoints) {
     EXPECT_EQ(silence({"YXSHOWFORBID"}), std::vector<std::string>{});
 }
 
+// A board block sets the whole position, whatever stones were there before
+// and without RESTART: the engine's own 7,7 from BEGIN is gone, and the
+// block's first stone decides the colours again.
+TEST_F(GameCommandsE2E, BoardBlocksStartFromAnEmptyBoard) {
+    EXPECT_EQ(exchange({"START 15"}, "OK"), std::vector<std::string>{"OK"});
+    sendLine(engine, "BEGIN");
+    EXPECT_EQ(reply(), "7,7");
+    const std::vector<std::string> out = exchange({"BOARD", "3,3,1", "7,7,2", "DONE"}, IS_MOVE);
+    ASSERT_EQ(out.size(), 1u) << out.front();
+    EXPECT_NE(out[0], "3,3");
+    EXPECT_NE(out[0], "7,7");
+
+    // The engine is white in the new position, its double threes are not
+    // forbidden but the opponent's are, and 7,7 is free again.
+    EXPECT_EQ(exchange({"START 15"}, "OK"), std::vector<std::string>{"OK"});
+    sendLine(engine, "BEGIN");
+    EXPECT_EQ(reply(), "7,7");
+    EXPECT_EQ(silence(boardLines(DOUBLE_THREES, 2)), std::vector<std::string>{});
+    EXPECT_EQ(exchange({"YXSHOWFORBID"}, startsWith("FORBID")), std::vector<std::string>{"FORBID 07080911."});
+    EXPECT_EQ(silence({"YXBOARD", "DONE", "PLAY 7,7"}), std::vector<std::string>{});
+}
+
 TEST_F(GameCommandsE2E, OpponentOpeningByTurnIsBlack) {
     // The engine's double three would be forbidden if it were black; after
     // the opponent opened with TURN the engine is white and nothing is

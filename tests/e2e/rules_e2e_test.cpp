@@ -49,10 +49,11 @@ std::vector<std::string> forbidLines(EngineProcess& engine) {
     return lines;
 }
 
-// A move request on the stones standing: an empty BOARD block adds nothing.
+// A move request on the stones standing, as they were set up: YXNBEST 1
+// searches them (a BOARD block would set them again).
 // The reply, or "" when none came.
 std::string replyHere(EngineProcess& engine) {
-    sendBlock(engine, "BOARD", {});
+    sendLine(engine, "YXNBEST 1");
     const std::vector<std::string> lines = readUntilReply(engine, 5000);
     return !lines.empty() && isMoveReply(lines.back()) ? lines.back() : "";
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -305,6 +306,39 @@ TEST(SearchE2E, ShapeOrderComesFromAFileOnTheCommandLine) {
     // Either kind of values alone, the other all 0, changes the search.
     EXPECT_NE(searchWith({"SHAPES", "zero.txt", "ORDER", "good.txt"}, ""), zeros);
     EXPECT_NE(searchWith({"SHAPES", "good.txt", "ORDER", "zero.txt"}, ""), zeros);
+}
+
+// A file larger than any file of values is refused, read no further than
+// the size limit: the engine starts at once with the built-in values
+// whatever the file's size (a valid file under a long comment, a file of
+// zeros, a sparse file of 3 GB that would exhaust memory if read whole).
+TEST(SearchE2E, ShapeFilesLargerThanAnyValidFileAreRefused) {
+    TemporaryFolder folder;
+    static ShapeValueTables values;
+    for (ShapeValues& set : values)
+        for (uint32_t shape = 1; shape < SHAPE_COUNT; ++shape) set.of[shape].own = int16_t(shape % 7 * 300);
+    {
+        std::ofstream padded(folder.path + "/padded.txt");
+        padded << formatShapeValues(values, "a test's values");
+        const std::string comment = "#" + std::string(999, '-') + "\n";
+        for (size_t written = 0; written <= SHAPE_FILE_MOST_BYTES; written += comment.size()) padded << comment;
+    }
+    std::ofstream(folder.path + "/zeros.bin") << std::string(SHAPE_FILE_MOST_BYTES + 1, '\0');
+    std::ofstream(folder.path + "/sparse.bin").close();
+    std::filesystem::resize_file(folder.path + "/sparse.bin", uint64_t(3) << 30);
+    const auto searchWith = [&folder](const std::vector<std::string>& words, const std::string& firstLine) {
+        return searchedLine(words, folder.path, firstLine, {"INFO MAX_NODE 3000"}, {"7,7,2", "8,8,1", "6,8,2"});
+    };
+    const std::string builtIn = searchWith({}, "");
+    const std::string tooLarge = ", more than 1048576 bytes: not a file of values";
+    for (const char* file : {"padded.txt", "zeros.bin", "sparse.bin"}) {
+        EXPECT_EQ(searchWith({"SHAPES", file}, std::string("ERROR shape values not read (the built-in ones stay): ") +
+                                                   file + tooLarge),
+                  builtIn);
+        EXPECT_EQ(searchWith({"ORDER", file}, std::string("ERROR shape order not read (the built-in ones stay): ") +
+                                                  file + tooLarge),
+                  builtIn);
+    }
 }
 
 // A rule whose sets are all 0 is searched exactly as by the engine without

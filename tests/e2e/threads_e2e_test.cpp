@@ -61,7 +61,7 @@ TEST(ThreadsE2E, AnyThreadCountKeepsTheEnginePlaying) {
         sendLine(engine, "INFO TIMEOUT_TURN 200");
         for (int move = 0; move < 2; ++move) {
             sendBlock(engine, move == 0 ? "BOARD" : "YXBOARD", OPENING);
-            if (move == 1) sendBlock(engine, "BOARD", {});
+            if (move == 1) sendLine(engine, "YXNBEST 1");
             const std::vector<std::string> lines = readUntilReply(engine, SLOW_WAIT_MS);
             ASSERT_FALSE(lines.empty());
             EXPECT_TRUE(isMoveReply(lines.back())) << lines.back();
