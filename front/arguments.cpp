@@ -86,6 +86,18 @@ bool parseSignedNumber(std::string_view text, int64_t& value) {
     return true;
 }
 
+bool parseWholeNumberModulo(std::string_view text, uint64_t& value) {
+    size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
+    if (i == text.size()) return false;
+    uint64_t number = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) return false;
+        number = number * 10 + uint64_t(text[i] - '0');  // wraps: modulo 2^64
+    }
+    value = number;
+    return true;
+}
+
 bool parseWholeNumber(std::string_view text, int64_t& value) {
     PieceNumber number;
     // No leading space either: the number must be the text, all of it.

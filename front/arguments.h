@@ -28,3 +28,8 @@ bool parseSignedNumber(std::string_view text, int64_t& value);
 // and nothing else (no spaces, no second number). The magnitude saturates
 // at 2^32 - 1. False, and the value unchanged, for anything else.
 bool parseWholeNumber(std::string_view text, int64_t& value);
+
+// The whole text as one unsigned whole number taken modulo 2^64: an
+// optional plus sign, then digits and nothing else. False, and the value
+// unchanged, for anything else (a minus sign included).
+bool parseWholeNumberModulo(std::string_view text, uint64_t& value);

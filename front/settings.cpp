@@ -90,12 +90,13 @@ static void handleTune(GameContext& context, const std::string& text) {
 // INFO LEVEL n and INFO LEVEL_SEED n, the engine's own keys: the playing
 // level for the games that follow, and a seed that makes its random choices
 // repeatable. A value out of range or not a whole number gets an error line
-// and changes nothing.
+// and changes nothing. A seed is any whole number from 0, taken modulo 2^64
+// (the seed's width): large seeds stay apart instead of all becoming one.
 static void handleLevel(GameContext& context, const InfoArgument& info) {
     EngineSettings& s = context.settings;
-    int64_t value = 0;
-    const bool whole = parseWholeNumber(info.value, value);
     if (info.key == "LEVEL") {
+        int64_t value = 0;
+        const bool whole = parseWholeNumber(info.value, value);
         if (!whole || value < MIN_LEVEL || value > MAX_LEVEL) {
             reply(context, "ERROR level must be a whole number from %d to %d", int(MIN_LEVEL), int(MAX_LEVEL));
             return;
@@ -104,11 +105,12 @@ static void handleLevel(GameContext& context, const InfoArgument& info) {
         reply(context, "MESSAGE INFO LEVEL %d", int(s.level));
         return;
     }
-    if (!whole || value < 0) {
+    uint64_t seed = 0;
+    if (!parseWholeNumberModulo(info.value, seed)) {
         reply(context, "ERROR level seed must be a whole number from 0");
         return;
     }
-    s.levelSeed = uint64_t(value);
+    s.levelSeed = seed;
     s.levelSeedGiven = true;
     reply(context, "MESSAGE INFO LEVEL_SEED %llu", static_cast<unsigned long long>(s.levelSeed));
 }

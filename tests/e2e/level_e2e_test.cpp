@@ -245,8 +245,13 @@ TEST(LevelE2E, LevelOnePlaysOtherMovesThanFullStrengthTheSameForTheSameSeed) {
         EXPECT_EQ(std::count(replies->begin(), replies->end(), "no reply"), 0);
     EXPECT_GE(differences(full, seven), QUIET_OPENINGS.size() / 2);
     EXPECT_EQ(seven, sevenAgain);
-    // Other seeds stray elsewhere.
+    // Other seeds stray elsewhere, large ones too (beyond 32 bits: 7 + 2^32
+    // and 7 + 2^33).
     EXPECT_GE(differences(seven, eight) + differences(seven, nine), 2u);
+    const std::vector<std::string> large = openingReplies({"INFO LEVEL 1", "INFO LEVEL_SEED 4294967303"});
+    const std::vector<std::string> larger = openingReplies({"INFO LEVEL 1", "INFO LEVEL_SEED 8589934599"});
+    EXPECT_GE(differences(large, larger), 1u);
+    EXPECT_GE(differences(large, seven), 1u);
 }
 
 // The nodes the information line before the reply counts ("... n 33k
@@ -293,6 +298,11 @@ TEST(LevelE2E, BadLevelsAreRefusedAndGoodOnesAnswered) {
     EXPECT_LE(reportedNodes(lines), levelParameters(3).nodes + BUDGET_OVERSHOOT);
     sendAnswered(engine, "info level 10", "MESSAGE INFO LEVEL 10");
     sendAnswered(engine, "INFO LEVEL_SEED 12", "MESSAGE INFO LEVEL_SEED 12");
+    // Seeds are taken modulo 2^64, not cut to 32 bits.
+    for (const auto& [seed, kept] : {std::pair{"4294967296", "4294967296"},
+                                     {"18446744073709551615", "18446744073709551615"},
+                                     {"18446744073709551617", "1"}})
+        sendAnswered(engine, std::string("INFO LEVEL_SEED ") + seed, std::string("MESSAGE INFO LEVEL_SEED ") + kept);
     sendLine(engine, "END");
     EXPECT_EQ(waitForExit(engine), 0);
 }

@@ -73,4 +73,34 @@ TEST(ParseWholeNumber, TakesASignedNumberThatIsTheWholeText) {
     }
 }
 
+TEST(ParseWholeNumberModulo, DigitsOnlyTakenModuloTwoToTheSixtyFour) {
+    struct Case {
+        const char* text;
+        bool taken;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"+7", true, 7},
+        {"4294967296", true, 4294967296u},
+        {"18446744073709551615", true, UINT64_MAX},
+        {"18446744073709551617", true, 1},  // 2^64 + 1
+        {"100000000000000000000", true, 7766279631452241920u},  // 10^20 modulo 2^64
+        {"-1", false, 0},
+        {"-0", false, 0},
+        {"+", false, 0},
+        {"", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"1.5", false, 0},
+        {"5,6", false, 0},
+        {"\xc2\xb2", false, 0},  // a superscript two is not a digit
+    };
+    for (const Case& c : cases) {
+        uint64_t value = 123;
+        EXPECT_EQ(parseWholeNumberModulo(c.text, value), c.taken) << "\"" << c.text << "\"";
+        EXPECT_EQ(value, c.taken ? c.value : 123) << "\"" << c.text << "\"";
+    }
+}
+
 }  // namespace
