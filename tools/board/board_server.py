@@ -21,6 +21,11 @@ HTTP interface (JSON unless said otherwise):
                                   the game as a file (text/plain): the
                                   board's move list, the .psq record or
                                   the move string (game_files.py)
+
+Each connection gets a thread, at most MAX_CONNECTIONS at once: one past
+them is answered 503 at once and closed, without a thread. A connection
+that sends nothing for CONNECTION_TIMEOUT s (a request that stops short of
+its Content-Length, say) is closed; both are BoardServer's arguments.
 """
 
 import argparse
@@ -28,6 +33,7 @@ import http.server
 import ipaddress
 import json
 import os
+import re
 import secrets
 import shlex
 import shutil
@@ -58,6 +64,9 @@ MAX_BODY = 96 * 1024
 GAME_FILE_NAMES = {"list": "pebblon-game.txt", "psq": "pebblon-game.psq", "moves": "pebblon-game-moves.txt"}
 DEFAULT_PORT = 8156
 KEEPALIVE = 5.0   # s between keep-alive comments on an idle event stream
+CONNECTION_TIMEOUT = 10.0   # s a connection may send nothing before it is closed
+MAX_CONNECTIONS = 64        # connections served at once: pages' event streams and requests
+CONTENT_LENGTH = re.compile(r"[0-9]+")   # int() also takes "+5", "1_0" and other scripts' digits
 
 
 class BoardServer(http.server.ThreadingHTTPServer):
@@ -66,11 +75,15 @@ class BoardServer(http.server.ThreadingHTTPServer):
     # (refusals past the session's queue), not resets.
     request_queue_size = 64
 
-    def __init__(self, host, port, config, max_sessions=4):
+    def __init__(self, host, port, config, max_sessions=4, connection_timeout=CONNECTION_TIMEOUT,
+                 max_connections=MAX_CONNECTIONS):
         self.address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
         super().__init__((host, port), BoardHandler)
         self.config = config
         self.max_sessions = max_sessions
+        self.connection_timeout = connection_timeout
+        self.max_connections = max_connections
+        self.slots = threading.BoundedSemaphore(max_connections)
         self.sessions = {}
         self.lock = threading.Lock()
         self.port = self.server_address[1]
@@ -80,6 +93,36 @@ class BoardServer(http.server.ThreadingHTTPServer):
         self.closed = threading.Event()
         self.reaper = threading.Thread(target=self._reap, name="reaper", daemon=True)
         self.reaper.start()
+
+    def process_request(self, request, client_address):
+        """Serves the connection in a thread of its own while a slot is free."""
+        if not self.slots.acquire(blocking=False):
+            self._refuse(request)
+            return
+        try:
+            super().process_request(request, client_address)
+        except BaseException:
+            self.slots.release()
+            raise
+
+    def process_request_thread(self, request, client_address):
+        try:
+            super().process_request_thread(request, client_address)
+        finally:
+            self.slots.release()
+
+    def _refuse(self, request):
+        body = json.dumps({"ok": False, "error": "the board has too many connections open (%d); try again"
+                                                 % self.max_connections}).encode("utf-8")
+        head = ("HTTP/1.0 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                "Cache-Control: no-store\r\nConnection: close\r\n\r\n" % len(body)).encode("ascii")
+        try:
+            request.settimeout(0)    # the accepting thread never waits on a client
+            request.sendall(head + body)
+            request.recv(MAX_BODY)   # what came already: closing on unread bytes resets the connection
+        except OSError:
+            pass
+        self.shutdown_request(request)
 
     def open_session(self, resume=None):
         with self.lock:
@@ -121,6 +164,12 @@ class BoardServer(http.server.ThreadingHTTPServer):
 class BoardHandler(http.server.BaseHTTPRequestHandler):
     server_version = "PebblonBoard"
     quiet = True
+
+    def setup(self):
+        # Every read and write on the connection; the base class handles a
+        # request line or headers that do not come in time by closing it.
+        self.timeout = self.server.connection_timeout
+        super().setup()
 
     def log_message(self, format, *args):
         if not self.quiet:
@@ -169,14 +218,18 @@ class BoardHandler(http.server.BaseHTTPRequestHandler):
         """The request's JSON object, or Refused."""
         if not self.headers.get("Content-Type", "").startswith("application/json"):
             raise Refused("requests are sent as application/json", 415)
-        try:
-            length = int(self.headers.get("Content-Length", ""))
-        except ValueError:
-            raise Refused("a request needs a Content-Length", 411)
-        if length < 0 or length > MAX_BODY:
+        length = self.headers.get("Content-Length", "")
+        if not CONTENT_LENGTH.fullmatch(length):
+            raise Refused("a request needs a Content-Length in the digits 0 to 9", 411)
+        if len(length) > 9 or int(length) > MAX_BODY:
             raise Refused("a request is at most %d KiB" % (MAX_BODY // 1024), 413)
         try:
-            payload = json.loads(self.rfile.read(length).decode("utf-8"))
+            data = self.rfile.read(int(length))
+        except TimeoutError:
+            self.close_connection = True
+            raise Refused("the request's body did not arrive within %g s" % self.server.connection_timeout, 408)
+        try:
+            payload = json.loads(data.decode("utf-8"))
         except (UnicodeDecodeError, ValueError):
             raise Refused("the request is not valid JSON", 400)
         if not isinstance(payload, dict):

@@ -17,7 +17,9 @@ read everything before it, and the information lines of a search:
 The moves of a line come in two styles: after an extension command (the
 board always sends some) a letter for y and the board size less x ("h8"),
 else a colour mark, a letter for x and y ("Xh7"). Both are read back into
-protocol coordinates.
+protocol coordinates. Numbers are read in the digits 0 to 9 only (str.isdigit
+and \\d also take digits int() cannot read or reads as other numbers); a
+field in other digits is not read.
 """
 
 import re
@@ -44,7 +46,8 @@ _NBEST = re.compile(r"^YXNBEST %s$" % _NUMBER)
 _TAKEBACK = re.compile(r"^TAKEBACK %s,%s$" % (_NUMBER, _NUMBER))
 _STONE = re.compile(r"^%s,%s,([12])$" % (_NUMBER, _NUMBER))
 
-MOVE_REPLY = re.compile(r"^\s*(\d{1,2})\s*,\s*(\d{1,2})\s*$")
+_DIGITS = re.compile(r"[0-9]{1,18}")
+MOVE_REPLY = re.compile(r"^\s*([0-9]{1,2})\s*,\s*([0-9]{1,2})\s*$")
 ABOUT_PREFIX = "name="
 
 
@@ -121,7 +124,7 @@ def parse_move(line):
 
 def parse_forbid(line, size):
     """The cells of a `FORBID xxyyxxyy.` line, else None."""
-    found = re.match(r"^FORBID ((?:\d{4})*)\.?\s*$", line)
+    found = re.match(r"^FORBID ((?:[0-9]{4})*)\.?\s*$", line)
     if not found:
         return None
     digits = found.group(1)
@@ -134,7 +137,7 @@ def parse_forbid(line, size):
 
 
 def _node_count(text):
-    found = re.match(r"^(\d+)([kMG]?)$", text)
+    found = re.match(r"^([0-9]+)([kMG]?)$", text)
     if not found:
         return None
     scale = {"": 1, "k": 1000, "M": 1000000, "G": 1000000000}[found.group(2)]
@@ -143,11 +146,11 @@ def _node_count(text):
 
 def parse_pv_move(token, size):
     """(x, y) of one move of an information line, in either style, else None."""
-    plain = re.match(r"^[XO.]([a-z])(\d{1,2})$", token)
+    plain = re.match(r"^[XO.]([a-z])([0-9]{1,2})$", token)
     if plain:
         x, y = ord(plain.group(1)) - ord("a"), int(plain.group(2))
     else:
-        extension = re.match(r"^([a-z])(\d{1,2})$", token)
+        extension = re.match(r"^([a-z])([0-9]{1,2})$", token)
         if not extension:
             return None
         y, x = ord(extension.group(1)) - ord("a"), size - int(extension.group(2))
@@ -158,11 +161,11 @@ def parse_pv_move(token, size):
 
 def parse_score(text):
     """{'text', 'kind': 'win'|'loss'|'value', 'plies' or 'value'} of an ev field."""
-    found = re.match(r"^([+-])M(-?\d+)$", text)
+    found = re.match(r"^([+-])M(-?[0-9]+)$", text)
     if found:
         return {"text": text, "kind": "win" if found.group(1) == "+" else "loss",
                 "in": int(found.group(2))}
-    if re.match(r"^-?\d+$", text):
+    if re.match(r"^-?[0-9]+$", text):
         return {"text": text, "kind": "value", "value": int(text)}
     return None
 
@@ -177,7 +180,7 @@ def parse_info(line, size):
     if len(words) < 3 or words[0] != "MESSAGE" or words[1] != "depth":
         return None
     info = {"multipv": 1, "bound": None, "pv": []}
-    depths = re.match(r"^(\d+)-(\d+)$", words[2])
+    depths = re.match(r"^([0-9]+)-([0-9]+)$", words[2])
     if not depths:
         return None
     info["depth"], info["seldepth"] = int(depths.group(1)), int(depths.group(2))
@@ -198,15 +201,15 @@ def parse_info(line, size):
         if i + 1 >= len(words):
             return None
         value = words[i + 1]
-        if word == "multipv" and value.isdigit():
+        if word == "multipv" and _DIGITS.fullmatch(value):
             info["multipv"] = int(value)
         elif word == "ev":
             info["score"] = parse_score(value)
         elif word == "n":
             info["nodes"] = _node_count(value)
-        elif word == "n/ms" and value.isdigit():
+        elif word == "n/ms" and _DIGITS.fullmatch(value):
             info["nodes_per_ms"] = int(value)
-        elif word == "tm" and value.isdigit():
+        elif word == "tm" and _DIGITS.fullmatch(value):
             info["time_ms"] = int(value)
         i += 2
     if info.get("score") is None:

@@ -24,6 +24,10 @@
          case, spaces and commas between moves allowed. The size and the
          rule are the page's.
 
+Numbers are written in the digits 0 to 9 only: str.isdigit and \\d take
+other characters too (superscripts, full-width and other scripts' digits),
+which int() cannot read or reads as other numbers.
+
 read_game gives the game a text describes, its moves judged as they are
 played, or raises GameError naming the line (for move strings, the move's
 number) and the fault; it never touches any other game. write_game writes
@@ -41,17 +45,19 @@ FORMATS = ("list", "psq", "moves")
 MAX_GAME_TEXT = 64 * 1024
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
-_LIST_MOVE = re.compile(r"^(\d{1,2}),(\d{1,2})$")
-_PSQ_HEADER = re.compile(r"^piskvorky\s+(\d{1,4})\s*x\s*(\d{1,4})\b", re.IGNORECASE)
-_PSQ_MOVE = re.compile(r"^(\d{1,4}),(\d{1,4})(?:,(-?\d{1,10}))?$")
-_STRING_MOVE = re.compile(r"([A-Za-z])(\d{1,2})(?![0-9])")
+_WHOLE = re.compile(r"[0-9]{1,4}")
+_LIST_MOVE = re.compile(r"^([0-9]{1,2}),([0-9]{1,2})$")
+_PSQ_HEADER = re.compile(r"^piskvorky\s+([0-9]{1,4})\s*x\s*([0-9]{1,4})\b", re.IGNORECASE)
+_PSQ_MOVE = re.compile(r"^([0-9]{1,4}),([0-9]{1,4})(?:,(-?[0-9]{1,10}))?$")
+# A row's number followed by a digit of any script is no move (\d: any).
+_STRING_MOVE = re.compile(r"([A-Za-z])([0-9]{1,2})(?!\d)")
 _STRING_GAP = re.compile(r"[\s,]*")
 
 
 def _plain_cells(text):
     """A game message with its cells ({x,y}, for the page) written x,y, as a
     file writes them."""
-    return re.sub(r"\{(\d+,\d+)\}", r"\1", text)
+    return re.sub(r"\{([0-9]+,[0-9]+)\}", r"\1", text)
 
 
 def cell_name(x, y, size):
@@ -85,7 +91,7 @@ def detect_format(text):
     first = next((line.strip() for line in text.splitlines() if line.strip()), "")
     if first.lower().startswith("piskvorky"):
         return "psq"
-    if re.match(r"^[A-Za-z]\d", first):
+    if re.match(r"^[A-Za-z][0-9]", first):
         return "moves"
     return "list"
 
@@ -142,8 +148,8 @@ def _read_list(text, size, rule_value):
         words = line.split()
         key = words[0].lower()
         if key in ("size", "rule", "setup"):
-            if len(words) != 2 or not words[1].isdigit() or len(words[1]) > 4:
-                raise GameError("line %d: '%s' needs one whole number" % (number, key))
+            if len(words) != 2 or not _WHOLE.fullmatch(words[1]):
+                raise GameError("line %d: '%s' needs one whole number in the digits 0 to 9" % (number, key))
             if moves:
                 raise GameError("line %d: '%s' must come before the moves" % (number, key))
             value = int(words[1])
@@ -194,7 +200,8 @@ def _read_psq(text, size, rule_value):
         compact = re.sub(r"\s+", "", line)
         found = _PSQ_MOVE.match(compact)
         if not found:
-            if re.match(r"^\d+,", compact):
+            head, comma, _ = compact.partition(",")
+            if comma and head.isdigit():    # digits of any kind: a bad move, not the moves' end
                 raise GameError("line %d: %r is not a move x,y,t" % (number, line.strip()[:20]))
             break    # the moves have ended: what follows is not read
         x, y = int(found.group(1)), int(found.group(2))

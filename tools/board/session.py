@@ -34,9 +34,13 @@ may do that. The engine's own moves are searched at the session's level
 from black's point of view, is kept for the position it searched (by its
 number of moves) until that position leaves the game.
 
-An engine that dies, says something that is not a move, or gives no reply
-in time is ended, started again and given the game; the page is told. After
-three failures in a row the session stops trying until the next new game.
+Every wait on the engine has a deadline (Config): its start, the answer to
+the commands that give it a position, a move (the time per move and a
+grace), the end of a search after YXSTOP, and an analysis, which the
+session stops by itself, as Stop does, after the analysis limit. An engine
+that dies, says something that is not a move, or misses a deadline is
+ended, started again and given the game; the page is told. After three
+failures in a row the session stops trying until the next new game.
 """
 
 import collections
@@ -64,10 +68,12 @@ COLOURS = ("black", "white")
 
 MAX_PENDING = 8          # requests waiting for the worker; more are refused
 ACTION_WAIT = 30.0       # s a request waits for the worker's answer
+# The defaults of Config's deadlines.
 START_TIMEOUT = 30.0     # s for a new engine to answer its first commands
 REPLY_TIMEOUT = 10.0     # s for the answer to commands outside a search
 STOP_TIMEOUT = 10.0      # s for a search to end after YXSTOP
 MOVE_GRACE = 10.0        # s past the time per move before an engine counts as hung
+ANALYSIS_LIMIT = 1800.0  # s an analysis runs before the session stops it
 MAX_FAILURES = 3         # engine failures in a row before the session gives up
 MAX_NOTICES = 12
 
@@ -75,13 +81,20 @@ MAX_NOTICES = 12
 class Config:
     """What every session of one server shares."""
 
-    def __init__(self, engine, cwd=None, threads=1, hash_mb=0, idle=900.0, linger=20.0):
+    def __init__(self, engine, cwd=None, threads=1, hash_mb=0, idle=900.0, linger=20.0,
+                 start_timeout=START_TIMEOUT, reply_timeout=REPLY_TIMEOUT, stop_timeout=STOP_TIMEOUT,
+                 move_grace=MOVE_GRACE, analysis_limit=ANALYSIS_LIMIT):
         self.engine = engine
         self.cwd = cwd or os.getcwd()
         self.threads = threads
         self.hash_mb = hash_mb
         self.idle = idle
         self.linger = linger
+        self.start_timeout = start_timeout
+        self.reply_timeout = reply_timeout
+        self.stop_timeout = stop_timeout
+        self.move_grace = move_grace
+        self.analysis_limit = analysis_limit
 
 
 class EngineTrouble(Exception):
@@ -94,13 +107,14 @@ ENGINE_ERRORS = (match.EngineFault, match.EngineTimeout, EngineTrouble, OSError)
 class Search:
     """The engine's search under way: for its own move or an analysis."""
 
-    def __init__(self, purpose, colour, index, deadline):
+    def __init__(self, purpose, colour, index, allowed):
         self.purpose = purpose
         self.colour = colour
         self.index = index         # the number of moves in the position searched
         self.exact = False         # it has given a score that is no bound
-        self.deadline = deadline   # monotonic time past which the engine counts as hung, or None
-        self.stop_sent = False
+        self.allowed = allowed     # s it may take: a move's time and grace, the analysis limit
+        self.deadline = time.monotonic() + allowed   # past it a move is late, an analysis is stopped
+        self.stop_sent = False     # once sent, the deadline is the stop's
         self.aborted = False       # its reply is not played
 
 
@@ -345,9 +359,7 @@ class Session:
         search = self.search
         if search is None:
             raise Refused("the engine is not thinking")
-        if not search.stop_sent:
-            self._send(["YXSTOP"])
-            search.stop_sent = True
+        self._stop(search)
 
     def _do_analyse(self, values):
         if self._position().over():
@@ -496,7 +508,7 @@ class Session:
         lines = ["INFO SHOW_DETAIL 1", "INFO TIMEOUT_MATCH 0", "INFO THREAD_NUM %d" % self.config.threads]
         if self.config.hash_mb:
             lines.append("INFO HASH_SIZE %d" % (self.config.hash_mb * 1024))
-        self._transact(lines, START_TIMEOUT)
+        self._transact(lines, self.config.start_timeout)
         self.engine_status = "ready"
         if restarting:
             self.restarts += 1
@@ -506,8 +518,9 @@ class Session:
         engine_lines.check_batch(lines)
         self.engine.send(*lines)
 
-    def _transact(self, lines, timeout=REPLY_TIMEOUT):
+    def _transact(self, lines, timeout=None):
         """Sends lines and ABOUT; returns the engine's lines before ABOUT's answer."""
+        timeout = self.config.reply_timeout if timeout is None else timeout
         self.engine.drain()
         self._send(list(lines) + ["ABOUT"])
         deadline = time.monotonic() + timeout
@@ -516,7 +529,7 @@ class Session:
             try:
                 _, line = self.engine.next_line(deadline)
             except match.EngineTimeout:
-                raise EngineTrouble("no answer within %.0f s" % timeout)
+                raise EngineTrouble("no answer within %g s" % timeout)
             if line.startswith(engine_lines.ABOUT_PREFIX):
                 return answer
             answer.append(line)
@@ -568,25 +581,48 @@ class Session:
         self._send(["INFO TIMEOUT_TURN %d" % (0 if analysis else self.time_ms),
                     "INFO LEVEL %d" % (engine_lines.MAX_LEVEL if analysis else self.level),
                     "YXNBEST %d" % (self.nbest if analysis else 1)])
-        deadline = None if analysis else time.monotonic() + self.time_ms / 1000.0 + MOVE_GRACE
-        self.search = Search(purpose, game.to_move(), len(game.moves), deadline)
+        allowed = self.config.analysis_limit if analysis else self.time_ms / 1000.0 + self.config.move_grace
+        self.search = Search(purpose, game.to_move(), len(game.moves), allowed)
         self.analysis = {"purpose": purpose, "colour": colour_name(game.to_move()),
                          "move_number": len(game.moves) + 1, "running": True, "lines": {}, "best": None}
         self.engine_status = "thinking"
         self.dirty = True
 
     def _pump(self, timeout):
-        """Reads the engine's lines for up to `timeout` s while it searches."""
-        deadline = time.monotonic() + timeout
+        """Reads the engine's lines for up to `timeout` s while it searches,
+        and holds the search to its deadline."""
+        until = time.monotonic() + timeout
         while self.search is not None:
+            search = self.search
+            if time.monotonic() > search.deadline:
+                self._overdue(search)
             try:
-                _, line = self.engine.next_line(deadline)
+                _, line = self.engine.next_line(min(until, search.deadline))
             except match.EngineTimeout:
-                search = self.search
-                if search.deadline is not None and time.monotonic() > search.deadline:
-                    raise EngineTrouble("no move within %.1f s" % (self.time_ms / 1000.0 + MOVE_GRACE))
-                return
+                if time.monotonic() < search.deadline:
+                    return
+                continue
             self._engine_line(line)
+            if time.monotonic() > until:
+                return    # lines that keep coming wait: the requests come first
+
+    def _overdue(self, search):
+        """A search past its deadline: an analysis is stopped, anything else
+        has the engine counted as hung."""
+        if search.stop_sent:
+            raise EngineTrouble("it did not stop within %g s" % self.config.stop_timeout)
+        if search.purpose != "analysis":
+            raise EngineTrouble("no move within %.1f s" % search.allowed)
+        self._notice("info", "The analysis was stopped after %g s, the longest an analysis runs." % search.allowed)
+        self._stop(search)
+
+    def _stop(self, search):
+        """Sends YXSTOP once; the search then has the stop timeout to end."""
+        if not search.stop_sent:
+            self._send(["YXSTOP"])
+            search.stop_sent = True
+            search.deadline = time.monotonic() + self.config.stop_timeout
+            self.dirty = True
 
     def _engine_line(self, line):
         info = engine_lines.parse_info(line, self.game.size)
@@ -636,13 +672,8 @@ class Session:
             return
         search.aborted = True
         try:
-            if not search.stop_sent:
-                self._send(["YXSTOP"])
-                search.stop_sent = True
-            deadline = time.monotonic() + STOP_TIMEOUT
+            self._stop(search)
             while self.search is search:
-                if time.monotonic() > deadline:
-                    raise EngineTrouble("no reply within %.0f s of YXSTOP" % STOP_TIMEOUT)
                 self._pump(0.1)
         except ENGINE_ERRORS as problem:
             self._engine_failed(problem)

@@ -77,6 +77,22 @@ class ReadingTest(unittest.TestCase):
         self.assertIsNone(engine_lines.parse_forbid("FORBID 0707x.", 15))
         self.assertIsNone(engine_lines.parse_forbid("OK", 15))
 
+    def test_numbers_are_read_in_the_digits_0_to_9_only(self):
+        # "\u00b2" passes str.isdigit, which int() cannot read; "\uff17" and "\u0667" pass \d, and int()
+        # reads them as 7. A field in other digits is not read, nor is a line or move that needs it.
+        info = engine_lines.parse_info("MESSAGE depth 3-5 multipv \u00b2 ev 5 n \uff17k n/ms \u00b2 tm \u00b3 "
+                                       "pv h8 i\uff19", 15)
+        self.assertEqual((info["multipv"], info["nodes"], info.get("nodes_per_ms"), info.get("time_ms"), info["pv"]),
+                         (1, None, None, None, [(7, 7)]))
+        for line in ["MESSAGE depth \uff13-5 ev 5 pv h8", "MESSAGE depth 3-\u00b2 ev 5 pv h8",
+                     "MESSAGE depth 3-5 ev \u0667 pv h8", "MESSAGE depth 3-5 ev +M\uff15 pv h8"]:
+            with self.subTest(line=line):
+                self.assertIsNone(engine_lines.parse_info(line, 15))
+        for line in ["\uff17,7", "7,\u0667", "7,\u00b2"]:
+            with self.subTest(line=line):
+                self.assertIsNone(engine_lines.parse_move(line))
+        self.assertIsNone(engine_lines.parse_forbid("FORBID \uff10707.", 15))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -104,7 +104,7 @@ class BadFilesTest(unittest.TestCase):
             ("size 30\n", "auto", "line 1: the board size must be a whole number from 5 to 20"),
             ("rule 3\n", "auto", "line 1: the rule must be 0 (freestyle), 1 (standard) or 2 (renju)"),
             ("7,7\nsize 15", "auto", "line 2: 'size' must come before the moves"),
-            ("size\n", "auto", "line 1: 'size' needs one whole number"),
+            ("size\n", "auto", "line 1: 'size' needs one whole number in the digits 0 to 9"),
             ("setup 3\n7,7", "auto", "setup counts 3 stones but the list has 1 moves"),
             ("size 9\n7,7 9,3", "auto", "line 2: 9,3 is off the 9x9 board"),
             ("setup 2\n7,7 7,7", "auto", "the set-up stones: two stones stand on one cell"),
@@ -140,6 +140,21 @@ class BadFilesTest(unittest.TestCase):
             ("7,7 " * 20000, "auto", "a game file is at most 64 KiB"),
             (None, "auto", "a game file is text"),
             ("h8", "sgf", "a game is read as list, psq, moves"),
+            # Numbers are ASCII digits: str.isdigit and \d also take superscripts
+            # (which int() cannot read), other scripts' digits and full-width ones.
+            ("size \u00b2\n", "auto", "line 1: 'size' needs one whole number in the digits 0 to 9"),
+            ("rule \uff12\n", "auto", "line 1: 'rule' needs one whole number in the digits 0 to 9"),
+            ("size 15\nsetup \u0662\n7,7 8,8", "auto", "line 2: 'setup' needs one whole number in the digits 0 to 9"),
+            ("7,7\n\uff18,8", "auto", "line 2: '\uff18,8' is not a move x,y"),
+            ("7,7 8,\u00b9", "auto", "line 1: '8,\u00b9' is not a move x,y"),
+            ("Piskvorky \uff11\uff15x15, 11:11, 0\n8,8,0\n", "auto",
+             "line 1: a .psq record starts with a line like 'Piskvorky 15x15, 11:11, 0'"),
+            ("Piskvorky 15x15, 11:11, 0\n8,8,0\n\u0669,9,0\n", "auto", "line 3: '\u0669,9,0' is not a move x,y,t"),
+            ("Piskvorky 15x15, 11:11, 0\n8,8,0\n\u00b2,9,0\n", "auto", "line 3: '\u00b2,9,0' is not a move x,y,t"),
+            ("Piskvorky 15x15, 11:11, 0\n8,8,0\n9,9,\u00b3\n", "auto", "line 3: '9,9,\u00b3' is not a move x,y,t"),
+            ("h8i\uff19", "moves", "move 2: 'i\uff19' is not a move like h8"),
+            ("h8i1\u0660", "moves", "move 2: 'i1\u0660' is not a move like h8"),
+            ("h8i\u00b2", "moves", "move 2: 'i\u00b2' is not a move like h8"),
         ]
         for text, form, message in cases:
             with self.subTest(message=message):

@@ -3,13 +3,18 @@ gets and the state the page gets out.
 
 Most tests run a scripted engine (FAKE_ENGINE, started with a mode and a log
 file of every line it reads), so they can see exactly what the server sent
-and make the engine crash, hang or talk nonsense. RealEngineTest drives the
-built engine (build/pbrain-pebblon, or PEBBLON_ENGINE) the same way.
+and make the engine crash, hang or talk nonsense; a test may also stop the
+engine's process (SIGSTOP), and the deadlines are short for those tests.
+RealEngineTest drives the built engine (build/pbrain-pebblon, or
+PEBBLON_ENGINE) the same way. RawClientCase's tests talk HTTP over sockets
+of their own, to hold connections open and send short bodies.
 """
 
 import http.client
 import json
 import os
+import signal
+import socket
 import sys
 import tempfile
 import textwrap
@@ -114,6 +119,8 @@ class BoardCase(unittest.TestCase):
     engine_mode = "normal"
     idle = 900.0
     linger = 30.0
+    timeouts = {}          # the session's deadlines that differ from the server's defaults
+    connections = {}       # the server's limits on connections that differ from its defaults
 
     def setUp(self):
         self.start_server(self.engine_mode)
@@ -121,12 +128,13 @@ class BoardCase(unittest.TestCase):
     def tearDown(self):
         self.stop_server()
 
-    def start_server(self, mode):
+    def start_server(self, mode, **timeouts):
         self.folder = tempfile.TemporaryDirectory()
         self.log_path = os.path.join(self.folder.name, "engine.log")
         open(self.log_path, "w").close()
-        self.server = board_server.BoardServer("127.0.0.1", 0, Config(self.engine_command(mode), self.folder.name,
-                                                                       idle=self.idle, linger=self.linger))
+        config = Config(self.engine_command(mode), self.folder.name, idle=self.idle, linger=self.linger,
+                        **dict(self.timeouts, **timeouts))
+        self.server = board_server.BoardServer("127.0.0.1", 0, config, **self.connections)
         self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05},
                                        daemon=True)
         self.thread.start()
@@ -188,6 +196,13 @@ class BoardCase(unittest.TestCase):
                 return state
             time.sleep(0.02)
         self.fail("%s did not happen; state: %s" % (what, json.dumps(self.state(sid))[:2000]))
+
+    def stop_engine_process(self, sid):
+        """Stops the session's engine as a hang would (SIGSTOP); its end kills it."""
+        process = self.server.find_session(sid).engine.process
+        os.kill(process.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: process.poll() is None and os.kill(process.pid, signal.SIGCONT))
+        return process
 
     def engine_log(self):
         with open(self.log_path) as handle:
@@ -374,6 +389,7 @@ class RefusalTest(BoardCase):
             ("POST", "/api/action", {"raw": b"\xff\xfe"}, 400, "not valid JSON"),
             ("POST", "/api/action", {"raw": body, "headers": {"Content-Type": "text/plain"}}, 415, "application/json"),
             ("POST", "/api/action", {"raw": b" " * (200 * 1024)}, 413, "at most 96 KiB"),
+            ("POST", "/api/action", {"raw": b"{}", "headers": {"Content-Length": "+2"}}, 411, "Content-Length"),
             ("POST", "/api/action", {"body": {"session": "nope", "action": "undo"}}, 404, "no such board session"),
             ("POST", "/api/nothing", {"body": {}}, 404, "no such request"),
             ("GET", "/api/events?session=nope", {}, 404, "no such board session"),
@@ -579,6 +595,28 @@ class GameFileTest(BoardCase):
         state = self.act(sid, "load", text="Piskvorky 10x10, 11:11, 0\n1,1,0\n10,10,0\n-1\n", rule=1)["state"]
         self.assertEqual((state["size"], state["rule"], state["moves"], state["view"]), (10, 1, [[0, 0], [9, 9]], 2))
 
+    def test_a_file_with_other_digits_than_0_to_9_is_refused_and_the_analysis_goes_on(self):
+        sid = self.start_game(white="person")
+        self.act(sid, "analyse")
+        self.wait_for_log("YXNBEST 1")
+        process = self.server.find_session(sid).engine.process
+        # (the file, the refusal): "\u00b2" passes str.isdigit but int() cannot read it; "\uff17" passes \d
+        cases = [
+            ("size \u00b2\n7,7", "line 1: 'size' needs one whole number in the digits 0 to 9"),
+            ("Piskvorky \uff17x\uff17, 11:11, 0\n1,1,0\n", "line 1: a .psq record starts with a line like "
+                                                              "'Piskvorky 15x15, 11:11, 0'"),
+            ("h8i\uff17", "move 2: 'i\uff17' is not a move like h8"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                reply = self.act(sid, "load", text=text, expect=409)
+                self.assertEqual(reply["error"], message)
+        state = self.state(sid)
+        self.assertEqual((state["moves"], state["thinking"]["purpose"], state["engine"], state["notices"]),
+                         ([[7, 7]], "analysis", {"status": "thinking", "restarts": 0}, []))
+        self.assertIs(self.server.find_session(sid).engine.process, process)
+        self.assertNotIn("YXSTOP", self.engine_log())
+
 
 class SlowEngineTest(BoardCase):
     engine_mode = "slow:800"
@@ -634,9 +672,9 @@ class FloodTest(BoardCase):
 
 
 class FailingEngineTest(BoardCase):
+    timeouts = {"move_grace": 0.3}
+
     def test_an_engine_that_fails_is_restarted_three_times_and_the_page_told(self):
-        session_module.MOVE_GRACE, grace = 0.3, session_module.MOVE_GRACE
-        self.addCleanup(setattr, session_module, "MOVE_GRACE", grace)
         # (mode of the scripted engine, why it failed); each new process fails at its first search
         cases = [
             ("crash:1", "crashed (exit status 3)"),
@@ -660,6 +698,129 @@ class FailingEngineTest(BoardCase):
                 # A new game tries again.
                 state = self.act(sid, dict(NEW_GAME, white="person"))["state"]
                 self.assertEqual(state["engine"]["status"], "not started")
+
+
+class HungEngineTest(BoardCase):
+    """Every wait on the engine has a deadline, past which the engine is
+    ended and started again with the game, as for a move it never gives."""
+
+    timeouts = {"stop_timeout": 2.0, "reply_timeout": 2.0}
+
+    def test_stop_ends_an_analysis_of_a_hung_engine_with_a_restart(self):
+        sid = self.start_game(white="person")
+        self.act(sid, "analyse")
+        self.wait_for(sid, lambda s: s["analysis"]["lines"], "the analysis's first line")
+        process = self.stop_engine_process(sid)
+        state = self.act(sid, "stop")["state"]
+        self.assertTrue(state["thinking"]["stopping"])
+        state = self.wait_for(sid, lambda s: s["thinking"] is None and s["engine"]["status"] == "ready",
+                              "the restart after the stop's deadline")
+        self.assertEqual([notice["text"] for notice in state["notices"]], [
+            "The engine failed (it did not stop within 2 s); it is being started again.",
+            "The engine is running again."])
+        self.assertEqual((state["engine"]["restarts"], state["moves"], state["analysis"]["running"]), (1, [[7, 7]], False))
+        self.assertIsNot(self.server.find_session(sid).engine.process, process)
+        # The new engine analyses.
+        self.assertEqual(self.act(sid, "analyse")["state"]["thinking"]["purpose"], "analysis")
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the end of the new analysis")
+        self.assertEqual(state["analysis"]["best"], [0, 0])
+
+    def test_an_engine_that_hangs_while_given_a_position_is_restarted(self):
+        sid = self.start_game(white="person")              # the engine gave the forbidden points after 7,7
+        self.stop_engine_process(sid)
+        state = self.act(sid, "move", x=8, y=8)["state"]   # it is to give them again, and does not
+        self.assertEqual([notice["text"] for notice in state["notices"]], [
+            "The engine failed (no answer within 2 s); it is being started again.",
+            "The engine is running again."])
+        self.assertEqual((state["moves"], state["engine"]), ([[7, 7], [8, 8]], {"status": "ready", "restarts": 1}))
+        log = self.engine_log()
+        self.assertEqual(log[-7:], ["RESTART", "YXBOARD", "7,7,1", "8,8,2", "DONE", "YXSHOWFORBID", "ABOUT"])
+
+    def test_an_analysis_is_stopped_at_its_time_limit(self):
+        # (the scripted engine, the notices): a hung engine does not stop either, and is started again.
+        limit = "The analysis was stopped after 1 s, the longest an analysis runs."
+        cases = [
+            ("normal", [limit]),
+            ("hang", [limit, "The engine failed (it did not stop within 2 s); it is being started again.",
+                      "The engine is running again."]),
+        ]
+        for mode, notices in cases:
+            with self.subTest(mode=mode):
+                self.stop_server()
+                self.start_server(mode, analysis_limit=1.0)
+                sid = self.start_game(white="person")
+                self.act(sid, "analyse")
+                state = self.wait_for(sid, lambda s: s["thinking"] is None and s["engine"]["status"] == "ready",
+                                      "the end of the analysis")
+                self.assertEqual([notice["text"] for notice in state["notices"]], notices)
+                self.assertEqual((state["moves"], state["analysis"]["running"]), ([[7, 7]], False))
+                self.assertEqual(self.engine_log().count("YXSTOP"), 1)
+
+
+class RawClientCase(BoardCase):
+    """Clients that write bytes on a socket of their own: connections that
+    send nothing, or less than they announce, are closed after the
+    connection timeout, and no more than the cap are served at once."""
+
+    def raw_connection(self, data=b""):
+        sock = socket.create_connection(("127.0.0.1", self.server.port), timeout=30)
+        self.addCleanup(sock.close)
+        sock.sendall(data)
+        return sock
+
+    @staticmethod
+    def read_to_end(sock):
+        """Everything the server sends until it closes the connection."""
+        received = b""
+        while True:
+            chunk = sock.recv(4096)
+            if not chunk:
+                return received
+            received += chunk
+
+
+class ConnectionTimeoutTest(RawClientCase):
+    connections = {"connection_timeout": 1.0}
+
+    def test_a_client_that_sends_too_little_is_cut_off_and_others_are_answered(self):
+        body = b'{"action": "new"'
+        # (what the client sends, how the server's answer starts; b"": it closes without one)
+        cases = [
+            (b"", b""),
+            (b"GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % self.server.port, b""),
+            (b"POST /api/session HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+             b"Content-Length: 100\r\n\r\n%s" % (self.server.port, body), b"HTTP/1.0 408 "),
+        ]
+        for data, answer in cases:
+            with self.subTest(data=data[:40]):
+                sock = self.raw_connection(data)
+                self.open_session()                   # answered while that client holds its connection
+                received = self.read_to_end(sock)
+                if answer:
+                    self.assertTrue(received.startswith(answer), received)
+                    self.assertIn(b"did not arrive", received)
+                else:
+                    self.assertEqual(received, b"")
+        self.assertEqual(self.request("GET", "/")[0], 200)
+
+
+class ConnectionCapTest(RawClientCase):
+    # Long enough for the server to take all the connections before the first are cut off.
+    connections = {"connection_timeout": 5.0, "max_connections": 4}
+
+    def test_connections_past_the_cap_are_refused_without_a_thread(self):
+        threads = threading.active_count()
+        held = [self.raw_connection() for _ in range(4)]     # taken first: connections wait in order
+        extra = [self.raw_connection() for _ in range(8)]
+        for sock in extra:
+            received = self.read_to_end(sock)
+            self.assertTrue(received.startswith(b"HTTP/1.0 503 "), received)
+            self.assertIn(b"too many connections", received)
+        self.assertLessEqual(threading.active_count() - threads, 4)
+        for sock in held:                             # cut off after the connection timeout
+            self.assertEqual(self.read_to_end(sock), b"")
+        self.assertEqual(self.request("GET", "/")[0], 200)
 
 
 class CrashOnceTest(BoardCase):
@@ -715,8 +876,23 @@ class IdleTest(BoardCase):
 
 @unittest.skipUnless(os.access(REAL_ENGINE, os.X_OK), "no engine at %s (make build)" % REAL_ENGINE)
 class RealEngineTest(BoardCase):
+    timeouts = {"stop_timeout": 5.0}
+
     def engine_command(self, mode):
         return os.path.abspath(REAL_ENGINE)
+
+    def test_an_engine_stopped_in_an_analysis_is_restarted_after_stop(self):
+        sid = self.start_game(white="person")
+        self.act(sid, "analyse")
+        self.wait_for(sid, lambda s: s["analysis"]["lines"], "the analysis's first line")
+        self.stop_engine_process(sid)
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None and s["engine"]["status"] == "ready",
+                              "the restart after the stop's deadline", timeout=30.0)
+        self.assertEqual(state["notices"][0]["text"],
+                         "The engine failed (it did not stop within 5 s); it is being started again.")
+        self.assertEqual(state["engine"]["restarts"], 1)
+        self.assertEqual(self.act(sid, "analyse")["state"]["thinking"]["purpose"], "analysis")
 
     def test_play_analyse_and_forbidden_points(self):
         sid = self.start_game(time_ms=200)
