@@ -87,6 +87,19 @@ TEST_F(CellShapeTest, DrawnCellsHaveTheShapeOfTheirLinesInAnyDirectionAndColour)
     // The same mirrored across the main diagonal: (7,6) has the four down and
     // the three across.
     const std::vector<std::string_view> down = {"", "", "", "", ".......X", ".......X", ".....XX", ".......X"};
+    // The same on the diagonals, around (7,7): the four on one diagonal, the
+    // open three on the other, each way round.
+    const auto draw = [](std::initializer_list<std::pair<uint32_t, uint32_t>> stones) {
+        std::vector<std::string> rows(15, std::string(15, '.'));
+        for (const auto& [x, y] : stones) rows[y][x] = 'X';
+        return rows;
+    };
+    const std::vector<std::string> diagonalRows[2] = {
+        // Four on (5,5) (6,6) _ (8,8), three on (5,9) (6,8) _.
+        draw({{5, 5}, {6, 6}, {8, 8}, {5, 9}, {6, 8}}),
+        // Four on (9,5) (8,6) _ (6,8), three on (5,5) (6,6) _.
+        draw({{9, 5}, {8, 6}, {6, 8}, {5, 5}, {6, 6}}),
+    };
     const uint8_t expected[4] = {CODE_NOTHING, CODE_NOTHING, CODE_SOLID_OPEN_THREE, CODE_OPEN_FOUR};
     for (GameRule rule : {RULE_FREESTYLE, RULE_STANDARD, RULE_RENJU}) {
         SCOPED_TRACE("rule " + std::to_string(int(rule)));
@@ -94,6 +107,9 @@ TEST_F(CellShapeTest, DrawnCellsHaveTheShapeOfTheirLinesInAnyDirectionAndColour)
             SCOPED_TRACE(swapped ? "O's stones" : "X's stones");
             EXPECT_EQ(shapeOf(across, swapped, 6, 7, rule), shapeOfCodes(expected));
             EXPECT_EQ(shapeOf(down, swapped, 7, 6, rule), shapeOfCodes(expected));
+            for (const std::vector<std::string>& rows : diagonalRows)
+                EXPECT_EQ(shapeOf({rows.begin(), rows.end()}, swapped, 7, 7, rule), shapeOfCodes(expected))
+                    << (&rows == &diagonalRows[0] ? "four on the main diagonal" : "four on the other diagonal");
             // A cell with a stone has the occupied shape.
             EXPECT_EQ(shapeOf(across, swapped, 4, 7, rule), SHAPE_OCCUPIED);
             // A cell far from the stones has nothing in any line.

@@ -81,6 +81,16 @@ TEST_F(NetworkFileTest, EachWayAFileCanBeWrongIsRefusedAndChangesNothing) {
     cases.push_back({"empty", {}, "not a network file (it does not begin with PBNN)"});
     cases.push_back({"cut inside the header", {good.begin(), good.begin() + 20}, "truncated: 20 bytes"});
     cases.push_back({"cut inside the weights", {good.begin(), good.end() - 100}, "truncated: "});
+    // Cut inside the checksum: short by one to four bytes, never read past
+    // the end. The error names the length.
+    static std::string cutChecksum[2];
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t shortBy = i == 0 ? 1 : 4;
+        cutChecksum[i] = "truncated: " + std::to_string(NETWORK_FILE_BYTES - shortBy) + " bytes, a network file is " +
+                         std::to_string(NETWORK_FILE_BYTES);
+        cases.push_back({shortBy == 1 ? "a byte short" : "the checksum cut off",
+                         {good.begin(), good.end() - ptrdiff_t(shortBy)}, cutChecksum[i].c_str()});
+    }
     {
         std::vector<uint8_t> longer = good;
         longer.push_back(0);
