@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,40 @@ TEST_F(ShapeValuesTest, TheTextReadsBackAsWritten) {
     EXPECT_TRUE(someShapeValueSet());
     EXPECT_TRUE(useBuiltInShapeOrder());
     EXPECT_TRUE(someShapeOrderSet());
+}
+
+// The built-in tables hold the fits they were made from: the order values
+// the move-order fit's (a move's chance to be played), the values the
+// evaluation fit's (a position's result), each in its own table; renju's
+// and freestyle's sets, whose fit files are kept.
+TEST_F(ShapeValuesTest, TheBuiltInTablesHoldTheirFits) {
+    const auto readFit = [](const char* name, ShapeValueTables& read) {
+        std::ifstream file(std::string(PEBBLON_FIXTURES "/../../tools/tune/fits/") + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string error;
+        EXPECT_TRUE(parseShapeValues(text, read, error)) << name << ": " << error;
+    };
+    const auto same = [](const ShapeValues& a, const ShapeValues& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    ASSERT_TRUE(useBuiltInShapeValues());
+    ASSERT_TRUE(useBuiltInShapeOrder());
+    const struct {
+        uint32_t set;
+        const char* values;
+        const char* order;
+    } cases[] = {
+        {SHAPES_RENJU_BLACK, "renju_shapes.txt", "renju_order.txt"},
+        {SHAPES_RENJU_WHITE, "renju_shapes.txt", "renju_order.txt"},
+        {SHAPES_FREESTYLE, "freestyle_shapes.txt", "freestyle_order.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("set " + std::to_string(c.set));
+        static ShapeValueTables values, order;
+        readFit(c.values, values);
+        readFit(c.order, order);
+        ASSERT_FALSE(same(values[c.set], order[c.set]));
+        EXPECT_TRUE(same(ShapeValueSets[c.set], values[c.set]));
+        EXPECT_TRUE(same(ShapeOrderSets[c.set], order[c.set]));
+    }
 }
 
 TEST_F(ShapeValuesTest, AFileThatDoesNotReadChangesNothingAndSaysWhy) {

@@ -233,6 +233,22 @@ TEST_F(ShapeFitTest, TheSamplesOfARecord) {
     EXPECT_EQ(data.samples[2].searched, 48.0f);
     EXPECT_FALSE(data.samples[2].validation);
     EXPECT_EQ(shapeLabel(data.samples[2], 1000, 1), 0.5);
+
+    // The same games again, in this record or the next one read with the
+    // same summary, give nothing more, other scores or index or not; the
+    // same moves under another rule are another game.
+    const std::string again =
+        "20\t2\t3\t0-1\tfive\t7,7 6,6 8,8 9,9:-31:9 5,5:41:9 10,10:+M3:7\n"
+        "21\t0\t3\t0-1\tfive\t7,7 6,6 8,8 9,9:-30:8 5,5:40:9 10,10:+M3:7\n";
+    std::istringstream twice(record + again);
+    ShapeSamples deduplicated;
+    DatagenSummary once;
+    readShapeSamples(twice, 15, deduplicated, once);
+    std::istringstream thrice(again);
+    readShapeSamples(thrice, 15, deduplicated, once);
+    EXPECT_EQ(once.games, 3u);
+    EXPECT_EQ(once.repeated, 3u);
+    EXPECT_EQ(deduplicated.samples.size(), 5u);
     EXPECT_NEAR(shapeLabel(data.samples[2], 1000, 0), 1 / (1 + std::exp(-0.048)), 1e-6);
 }
 

@@ -4,6 +4,13 @@ project, builds it, runs the tests and reports which test caught it, and the
 faults that no test catches. Not part of CI: run it when you change the
 code a fault lives in, or add a fault after writing a test meant to catch it.
 
+A fault in a C++ file is judged by the whole C++ test suite (ctest); a fault
+in a Python file by the unittest tests of the file's folder (test_*.py there,
+against the scratch copy's engine). A test that fails under a fault is run
+again once the fault is undone: one that fails then too fails without any
+fault (a flaky test, a busy machine) and catches nothing; it is reported as
+such.
+
     tools/faults/run_faults.py                 every fault, the whole test suite
     tools/faults/run_faults.py -k clock        only faults whose name holds "clock" (-k again: or that)
     tools/faults/run_faults.py --list          the faults and whether they still apply
@@ -17,6 +24,7 @@ every fault was caught, 1 when one survived, was stale or broke the build.
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -25,6 +33,8 @@ import xml.etree.ElementTree as ElementTree
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
 FAULTS = TOP / "tools" / "faults" / "faults.txt"
+# The tools' tests need Debian's python3 (numpy, torch), not another on the PATH.
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
 def read_faults(path):
@@ -76,11 +86,37 @@ def build(src, log, jobs):
     return run(["cmake", "--build", "build", "-j" + str(jobs)], src, log) == 0
 
 
-def failed_tests(src, log, jobs):
-    """Runs every test, jobs at a time; returns the names of those that failed."""
+def is_python(fault):
+    return fault["file"].endswith(".py")
+
+
+def failed_python_tests(src, folder, log, names=None):
+    """Runs the unittest tests of `folder` (all, or only `names`) in the copy;
+    returns the names of those that failed or raised."""
+    command = [PYTHON, "-m", "unittest", "-v"]
+    command += names if names else ["discover", "-s", ".", "-p", "test_*.py"]
+    run(command, src / folder, log)
+    failed = []
+    for line in pathlib.Path(log).read_text(errors="replace").splitlines():
+        # "FAIL: test_x (module.Class.test_x)" or, before Python 3.11, "(module.Class)".
+        if line.startswith(("FAIL: ", "ERROR: ")) and line.endswith(")"):
+            method, _, where = line.split(" ", 1)[1].partition(" (")
+            where = where[:-1]
+            failed.append(where if where.endswith("." + method) else where + "." + method)
+    if not failed and "\nOK" not in pathlib.Path(log).read_text(errors="replace"):
+        failed.append("(unittest did not finish: see " + str(log) + ")")
+    return failed
+
+
+def failed_tests(src, log, jobs, names=None):
+    """Runs every C++ test (or only `names`), jobs at a time; returns the
+    names of those that failed."""
     report = src / "build" / "faults-report.xml"
     report.unlink(missing_ok=True)
-    run(["ctest", "-j" + str(jobs), "--output-junit", str(report)], src / "build", log)
+    command = ["ctest", "-j" + str(jobs), "--output-junit", str(report)]
+    if names:
+        command += ["-R", "^(" + "|".join(re.escape(n) for n in names) + ")$"]
+    run(command, src / "build", log)
     if not report.exists():
         return ["(ctest wrote no report: see " + str(log) + ")"]
     failed = []
@@ -119,9 +155,16 @@ def main():
     print(f"building the unchanged copy in {src / 'build'} ...", flush=True)
     if not build(src, log, args.jobs):
         sys.exit(f"the unchanged project does not build: see {log}")
-    baseline = failed_tests(src, log, args.jobs)
+    baseline = failed_tests(src, log, args.jobs) if any(not is_python(f) for f in faults) else []
+    for folder in sorted({str(pathlib.Path(f["file"]).parent) for f in faults if is_python(f)}):
+        baseline += failed_python_tests(src, folder, log)
     if baseline:
         sys.exit("tests fail without any fault, fix them first: " + ", ".join(baseline))
+
+    def failed_under(fault, names=None):
+        if is_python(fault):
+            return failed_python_tests(src, str(pathlib.Path(fault["file"]).parent), log, names)
+        return failed_tests(src, log, args.jobs, names)
 
     outcome = {"caught": [], "survived": [], "stale": [], "no build": []}
     for fault in faults:
@@ -134,15 +177,25 @@ def main():
             continue
         try:
             path.write_text(original.replace(fault["find"], fault["replace"]))
-            if not build(src, log, args.jobs):
+            if not is_python(fault) and not build(src, log, args.jobs):
                 outcome["no build"].append(fault["name"])
                 print(f"NO BUILD  {fault['name']}")
                 continue
-            failed = failed_tests(src, log, args.jobs)
+            failed = failed_under(fault)
         finally:
             path.write_text(original)
             os.utime(path)  # newer than the faulty build, so the next build compiles it again
+        # The failing tests again without the fault: those that still fail
+        # catch nothing.
+        flaky = []
+        if failed and not failed[0].startswith("("):
+            if not is_python(fault) and not build(src, log, args.jobs):
+                sys.exit(f"the project no longer builds with the fault undone: see {log}")
+            flaky = failed_under(fault, failed)
+            failed = [name for name in failed if name not in flaky]
         seconds = time.time() - started
+        if flaky:
+            print(f"FLAKY     {fault['name']}: failed without the fault too: {', '.join(flaky)}", flush=True)
         if failed:
             outcome["caught"].append(fault["name"])
             shown = ", ".join(failed[:4]) + (f" and {len(failed) - 4} more" if len(failed) > 4 else "")

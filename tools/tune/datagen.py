@@ -231,8 +231,11 @@ def summary(games):
 
 
 def engine_signature(engine, cwd):
-    """The node count of the engine's BENCH: the search it plays with."""
-    done = subprocess.run(shlex.split(engine) + ["BENCH"], cwd=cwd, capture_output=True, text=True, timeout=600)
+    """The node count of the engine's BENCH: the search it plays with. No
+    time limit: at the lowest priority on a busy machine the fixed search
+    can take half an hour, and a limit would end the run before its first
+    game."""
+    done = subprocess.run(shlex.split(engine) + ["BENCH"], cwd=cwd, capture_output=True, text=True)
     found = re.search(r"Nodes (\d+)", done.stderr + done.stdout)
     if done.returncode != 0 or not found:
         raise SystemExit("the engine's BENCH gave no node count (exit status %d)" % done.returncode)

@@ -111,6 +111,14 @@ void forEachQuietPosition(std::istream& record, uint32_t boardSize, DatagenSumma
             ++summary.leftOut;
             continue;
         }
+        // The same game twice (a chunk imported twice, a journal replayed)
+        // would weigh its positions twice; the scores do not make it another.
+        uint64_t key = 1469598103934665603ull ^ uint64_t(ruleOf(fields[1]));
+        for (const Move& m : moves) key = (key ^ (m.x << 5 | m.y)) * 1099511628211ull;
+        if (!summary.seen.insert(key).second) {
+            ++summary.repeated;
+            continue;
+        }
         ++summary.games;
         const double blackScore = fields[3] == "1-0" ? 1.0 : fields[3] == "0-1" ? 0.0 : 0.5;
         const bool validation = !fields[0].empty() && fields[0].back() == '0';

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <unordered_set>
 #include <vector>
 
 #include "board/cell_shapes.h"
@@ -61,12 +62,16 @@ struct ShapeSamples {
 struct DatagenSummary {
     uint64_t games = 0;        // played to a result
     uint64_t leftOut = 0;      // dropped, a fault, or not a record line
+    uint64_t repeated = 0;     // the same rule and moves as a game read before: left out
     uint64_t positions = 0;    // engine moves replayed
     uint64_t quiet = 0;        // samples kept
+    std::unordered_set<uint64_t> seen;  // a hash of each game's rule and moves
 };
 
 // Replays a datagen record (index, rule, stones, result, reason, moves;
-// lines that start with # are its header) and calls `visit` at every quiet
+// lines that start with # are its header; a game whose rule and moves are
+// those of a game read before with the same summary, in this record or an
+// earlier one, is left out: it would weigh twice) and calls `visit` at every quiet
 // position before an engine's move whose search found no win or loss: the
 // side to move cannot make five or an open four or a four-three, nor can
 // the other side make five. The position has its shapes brought up to date.

@@ -88,8 +88,9 @@ int writeSamples(uint32_t boardSize, const std::vector<std::string>& records, co
     forEachRecord(records, [&](std::istream& in) { writeNetworkSamples(in, boardSize, file, summary); });
     file.close();
     if (!file) usage(("cannot write " + out).c_str());
-    std::printf("games %llu (left out %llu), positions %llu, quiet samples %llu: %s\n",
+    std::printf("games %llu (left out %llu, repeated %llu), positions %llu, quiet samples %llu: %s\n",
                 (unsigned long long)summary.games, (unsigned long long)summary.leftOut,
+                (unsigned long long)summary.repeated,
                 (unsigned long long)summary.positions, (unsigned long long)summary.quiet, out.c_str());
     return 0;
 }
@@ -104,8 +105,9 @@ int fitShapes(const ShapeOptions& shapes, uint32_t boardSize, const std::vector<
     forEachRecord(records, [&](std::istream& in) { readShapeSamples(in, boardSize, data, summary); });
     uint64_t held = 0;
     for (const ShapeSample& s : data.samples) held += s.validation;
-    std::printf("games %llu (left out %llu), positions %llu, quiet samples %llu (%llu held out), %zu shape counts\n",
+    std::printf("games %llu (left out %llu, repeated %llu), positions %llu, quiet samples %llu (%llu held out), %zu shape counts\n",
                 (unsigned long long)summary.games, (unsigned long long)summary.leftOut,
+                (unsigned long long)summary.repeated,
                 (unsigned long long)summary.positions, (unsigned long long)summary.quiet,
                 (unsigned long long)held, data.count.size());
     if (data.samples.size() == held) usage("no sample to fit");
@@ -158,9 +160,10 @@ int fitPolicy(const PolicyFitOptions& options, uint32_t boardSize, const std::ve
     forEachRecord(records, [&](std::istream& in) { readPolicySamples(in, boardSize, data, summary); });
     uint64_t held = 0;
     for (const PolicySample& s : data.samples) held += s.validation;
-    std::printf("games %llu (left out %llu), positions %llu, quiet %llu, samples %zu (%llu held out), "
+    std::printf("games %llu (left out %llu, repeated %llu), positions %llu, quiet %llu, samples %zu (%llu held out), "
                 "%zu candidates\n",
                 (unsigned long long)summary.games, (unsigned long long)summary.leftOut,
+                (unsigned long long)summary.repeated,
                 (unsigned long long)summary.positions, (unsigned long long)summary.quiet, data.samples.size(),
                 (unsigned long long)held, data.own.size());
     if (data.samples.size() == held) usage("no sample to fit");
