@@ -41,19 +41,20 @@ TEST(Clocks, EachCombinationManagersSend) {
         int32_t maximumAtMost;          // the hard limit of the move, when timed
     };
     const Case cases[] = {
-        {"TIMEOUT_TURN t: no move longer than t less the margin", {5000, 0, {}}, 4990, 0, 28, true, 4990},
+        {"TIMEOUT_TURN t: no move longer than t less the margin, a fiftieth of a long turn", {5000, 0, {}}, 4900, 0, 28, true, 4900},
+        {"TIMEOUT_TURN t: a short turn loses 10 ms", {400, 0, {}}, 390, 0, 28, true, 390},
         {"TIMEOUT_TURN 0 and no match clock: no clock at all", {0, 0, {}}, 0, 0, 28, false, 0},
         {"TIMEOUT_TURN within the margin: at once, not no cap", {10, 0, {}}, 1, 0, 28, true, 1},
         {"TIMEOUT_TURN 1: at once", {1, 0, {}}, 1, 0, 28, true, 1},
         {"TIMEOUT_TURN 0 under a match clock: the match share alone", {0, 100000, 60000}, 0, 59990, 0, true, 5999},
         {"TIMEOUT_MATCH m without TIME_LEFT: m is left", {0, 100000, {}}, 0, 99990, 0, true, 9999},
-        {"TIMEOUT_MATCH 0: TIME_LEFT is ignored", {3000, 0, 50}, 2990, 0, 28, true, 2990},
+        {"TIMEOUT_MATCH 0: TIME_LEFT is ignored", {3000, 0, 50}, 2940, 0, 28, true, 2940},
         {"TIMEOUT_MATCH 0 and no turn time: TIME_LEFT still ignored", {0, 0, 50}, 0, 0, 28, false, 0},
-        {"TIME_LEFT 2147483647: unlimited, the turn time governs", {3000, 100000, 2147483647}, 2990, 0, 28, true, 2990},
+        {"TIME_LEFT 2147483647: unlimited, the turn time governs", {3000, 100000, 2147483647}, 2940, 0, 28, true, 2940},
         {"TIME_LEFT 2147483647 without a turn time: no clock", {0, 100000, 2147483647}, 0, 0, 28, false, 0},
-        {"TIME_LEFT 0 under a match clock: at once", {5000, 100000, 0}, 4990, 1, 0, true, 1},
-        {"TIME_LEFT negative under a match clock: at once", {5000, 100000, -300}, 4990, 1, 0, true, 1},
-        {"TIME_LEFT within the margin: at once", {5000, 100000, 10}, 4990, 1, 0, true, 1},
+        {"TIME_LEFT 0 under a match clock: at once", {5000, 100000, 0}, 4900, 1, 0, true, 1},
+        {"TIME_LEFT negative under a match clock: at once", {5000, 100000, -300}, 4900, 1, 0, true, 1},
+        {"TIME_LEFT within the margin: at once", {5000, 100000, 10}, 4900, 1, 0, true, 1},
         {"a match share never exceeds a tenth of the time left", {0, 100000, 3000}, 0, 2990, 0, true, 299},
         {"the turn time caps the match share", {200, 100000, 60000}, 190, 59990, 0, true, 190},
     };

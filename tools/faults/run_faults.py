@@ -93,8 +93,8 @@ def is_python(fault):
 def failed_python_tests(src, folder, log, names=None):
     """Runs the unittest tests of `folder` (all, or only `names`) in the copy;
     returns the names of those that failed or raised."""
-    command = [PYTHON, "-m", "unittest", "-v"]
-    command += names if names else ["discover", "-s", ".", "-p", "test_*.py"]
+    command = [PYTHON, "-m", "unittest"]
+    command += ["-v"] + names if names else ["discover", "-v", "-s", ".", "-p", "test_*.py"]
     run(command, src / folder, log)
     failed = []
     for line in pathlib.Path(log).read_text(errors="replace").splitlines():
