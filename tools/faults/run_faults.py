@@ -98,11 +98,14 @@ def failed_python_tests(src, folder, log, names=None):
     run(command, src / folder, log)
     failed = []
     for line in pathlib.Path(log).read_text(errors="replace").splitlines():
-        # "FAIL: test_x (module.Class.test_x)" or, before Python 3.11, "(module.Class)".
-        if line.startswith(("FAIL: ", "ERROR: ")) and line.endswith(")"):
-            method, _, where = line.split(" ", 1)[1].partition(" (")
-            where = where[:-1]
-            failed.append(where if where.endswith("." + method) else where + "." + method)
+        # "FAIL: test_x (module.Class.test_x)", before Python 3.11 "(module.Class)",
+        # and a subtest's parameters in a second pair of brackets after it.
+        found = re.match(r"(?:FAIL|ERROR): (\w+) \(([\w.]+)\)", line)
+        if found:
+            method, where = found.groups()
+            name = where if where.endswith("." + method) else where + "." + method
+            if name not in failed:
+                failed.append(name)
     if not failed and "\nOK" not in pathlib.Path(log).read_text(errors="replace"):
         failed.append("(unittest did not finish: see " + str(log) + ")")
     return failed
