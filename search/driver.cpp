@@ -151,7 +151,6 @@ void clearSearchTables(ThreadPool& pool) {
     for (uint64_t t = 0; t < pool.count; ++t) pool.threads[t]->resetCalls = true;
     MainThread& main = mainThread(pool);
     main.previousScore = SCORE_INFINITE;
-    main.previousTimeReduction = 1.0;
 }
 
 void startThinking(ThreadPool& pool, Position& gamePos, const SearchLimits& limits, const SearchClient* client) {
@@ -301,17 +300,13 @@ void iterate(SearchThread& thread) {
     StackEntry stack[STACK_SIZE];
     StackEntry* root = initSearchStack(stack, thread.batches);
     thread.completedDepth = 0;
-    if (main) {
-        main->failedLow = false;
-        main->bestMoveChanges = 0;
-    }
+    if (main) main->bestMoveChanges = 0;
 
     int32_t bestValue = -SCORE_INFINITE, alpha = -SCORE_INFINITE, beta = SCORE_INFINITE;
     int32_t delta = SEARCH_MARGINS.aspiration;
     thread.evalOffset = EVAL_OFFSET_BASE;
     MoveWord lastBestMove = MOVE_NONE;
     int32_t lastBestMoveDepth = 0;
-    double timeReduction = 1.0;
     const size_t multiPV = std::min<size_t>(searchLines(pool), rootMoves.size());
     const int32_t depthCap = std::max<int32_t>(1, int32_t(pos.boardSize * pos.boardSize) - 3 - int32_t(pos.stoneCount));
 
@@ -323,10 +318,7 @@ void iterate(SearchThread& thread) {
         // threads do not all search the same tree at the same time.
         if (!main && skipsDepth(thread.idx, thread.rootDepth)) continue;
 
-        if (main) {
-            main->failedLow = false;
-            main->bestMoveChanges *= 0.505;
-        }
+        if (main) main->bestMoveChanges *= 0.505;
         for (RootMove& rm : rootMoves) rm.previousScore = rm.score;
 
         int32_t searchedDepth = thread.rootDepth;
@@ -348,7 +340,6 @@ void iterate(SearchThread& thread) {
                 if (bestValue <= alpha) {
                     beta = (alpha + beta) / 2;
                     alpha = std::max(bestValue - delta, -SCORE_INFINITE);
-                    if (main) main->failedLow = true;
                     failedHighCount = 0;
                 } else if (bestValue >= beta) {
                     alpha = (alpha + beta) / 2;
@@ -382,7 +373,6 @@ void iterate(SearchThread& thread) {
             report.completedDepth = thread.completedDepth;
             report.lastBestMoveDepth = lastBestMoveDepth;
             report.bestMoveChanges = main->bestMoveChanges;
-            timeReduction = ::timeReduction(report);
             TimeBudget budget;
             budget.optimum = Time.optimumTime;
             budget.maximum = Time.maximumTime;
@@ -397,5 +387,4 @@ void iterate(SearchThread& thread) {
             say(client, "MESSAGE REALTIME BEST %d,%d", int(xOf(bestMove)), int(yOf(bestMove)));
         }
     }
-    if (main) main->previousTimeReduction = timeReduction;
 }

@@ -113,9 +113,7 @@ public:
     void search() override;
 
     MoveWord chosenMove = 0;           // the move of the last reply
-    bool failedLow = false;            // this iteration's aspiration window failed low
     double bestMoveChanges = 0;        // decaying count of best-move changes
-    double previousTimeReduction = 1;  // the time reduction of the last search
     int32_t previousScore = SCORE_INFINITE;  // the score of the last search
     // The score trend over the searches of one game, for the remarks after a
     // search; resetScoreTrend clears it when a game starts.
