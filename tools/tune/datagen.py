@@ -13,9 +13,11 @@ Game i of a job is drawn from the seed, the rule and i alone: its opening
 (a random short opening near the centre), and the node budget of each of
 its moves (--nodes, perturbed by up to --jitter either way, so that two
 games from one opening part ways). Each worker keeps an engine process a
-side for all its games (tools/tune/worker_engines.py); a game starts with a
-cleared hash table, at a fixed node count a move, so it is the same game on
-any machine and whatever the number of workers. A game whose first search
+side for all its games (tools/tune/worker_engines.py), given to it --batch
+at a time (a task a game cost the scheduler and the worker more than a
+tenth of what the engines spent); a game starts with a cleared hash
+table, at a fixed node count a move, so it is the same game on any machine
+and whatever the number of workers. A game whose first search
 already calls the opening decisive (a win found, or a score beyond
 --balance) is dropped: the record keeps it as dropped and it gives no
 positions. A game ends at a five, a forbidden move, a full board, or as
@@ -176,6 +178,11 @@ def play_game(task):
     return "\t".join([str(spec.index), str(spec.rule), str(len(spec.opening)), result, reason, " ".join(tokens)])
 
 
+def play_games(tasks):
+    """Plays a run of games one after another on one worker."""
+    return [play_game(task) for task in tasks]
+
+
 def read_journal(path, header):
     """The finished games of a journal, by index. A line cut off at the end
     (a job stopped while writing it) is cut from the file, so that the next
@@ -307,6 +314,8 @@ def main(argv=None):
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 2,
                         help="workers of the local cluster (default: every core)")
     parser.add_argument("--scheduler", help="the address of a running Dask scheduler to use instead")
+    parser.add_argument("--batch", type=int, default=8,
+                        help="games a task plays one after another (default 8; fewer when the job is short)")
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--out", help="the record to write")
     where.add_argument("--keep", action="store_true",
@@ -321,6 +330,8 @@ def main(argv=None):
         parser.error("give --games, --minutes or both")
     if (args.games is not None and args.games < 1) or (args.minutes is not None and not args.minutes > 0):
         parser.error("--games takes a whole number of at least 1, --minutes a time above 0")
+    if args.batch < 1:
+        parser.error("--batch takes a whole number of at least 1")
     if args.keep and args.size != 15:
         parser.error("the kept records are of 15x15 games")
 
@@ -392,33 +403,47 @@ def main(argv=None):
     started = time.monotonic()
     deadline = None if args.minutes is None else started + args.minutes * 60
     played = played_positions = 0
+    kept_games, kept_positions = summary(games)
     highest = -1
     try:
-        # A few games a worker in flight: the queue stays short, and a job
-        # stopped midway loses only those.
-        in_flight = 4 * max(1, len(client.scheduler_info()["workers"]))
-        first = [index for _, index in zip(range(in_flight), todo)]
-        highest = max(first, default=-1)
-        running = as_completed([client.submit(play_game, task(index), pure=False) for index in first])
+        # Two tasks a worker in flight: the queue stays short, and a job
+        # stopped midway loses only those games. A short job is cut into
+        # smaller tasks so that every worker gets some.
+        workers = max(1, len(client.scheduler_info()["workers"]))
+        in_flight = 2 * workers
+        batch = args.batch
+        if args.games is not None:
+            batch = max(1, min(batch, (count - len(games)) // in_flight))
+
+        def submit():
+            nonlocal highest
+            indexes = [index for _, index in zip(range(batch), todo)]
+            highest = max(indexes + [highest])
+            return client.submit(play_games, [task(index) for index in indexes], pure=False) if indexes else None
+
+        first = [future for future in (submit() for _ in range(in_flight)) if future is not None]
+        running = as_completed(first)
         with open(journal_path, "a", encoding="utf-8") as journal:
             for finished in running:
-                line = finished.result() + "\n"
-                journal.write(line)
+                lines = [line + "\n" for line in finished.result()]
+                journal.write("".join(lines))
                 journal.flush()
-                games[int(line.split("\t", 1)[0])] = line
-                played += 1
-                played_positions += positions_of(line)
+                for line in lines:
+                    games[int(line.split("\t", 1)[0])] = line
+                    played += 1
+                    played_positions += positions_of(line)
+                    if line.split("\t")[3] in RESULTS[:3]:
+                        kept_games += 1
+                        kept_positions += positions_of(line)
+                    if played % 100 == 0:
+                        print("%d games played in %.0f s; %d games kept, %d positions" %
+                              (played, time.monotonic() - started, kept_games, kept_positions), flush=True)
                 if deadline is not None and time.monotonic() >= deadline:
                     # The games still under way are cut off: not in the record.
                     break
-                following = next(todo, None)
+                following = submit()
                 if following is not None:
-                    highest = max(highest, following)
-                    running.add(client.submit(play_game, task(following), pure=False))
-                if played % 100 == 0:
-                    kept, positions = summary(games)
-                    print("%d games played in %.0f s; %d games kept, %d positions" %
-                          (played, time.monotonic() - started, kept, positions), flush=True)
+                    running.add(following)
     finally:
         client.close()
         if cluster is not None:
