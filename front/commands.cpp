@@ -6,6 +6,7 @@
 #include "board/position.h"
 #include "front/clocks.h"
 #include "front/game_context.h"
+#include "front/opening_commands.h"
 #include "front/output.h"
 #include "front/arguments.h"
 #include "front/line_reader.h"
@@ -255,6 +256,7 @@ void handleEval(GameContext& context) { threatScore(context.position); }
 // first iteration, a few milliseconds, still completes, and its move is
 // printed for a manager that no longer reads it), then the loop ends.
 void handleEnd(GameContext&) {
+    endOpeningJob();
     if (Threads.count == 0) return;
     raiseStop();
     waitForSearchFinished(*Threads.threads[0]);

@@ -5,6 +5,7 @@
 #include "front/game_context.h"
 #include "front/line_reader.h"
 #include "front/log.h"
+#include "front/opening_commands.h"
 #include "front/output.h"
 #include "front/settings.h"
 #include "front/yixin.h"
@@ -34,6 +35,9 @@ const CommandEntry COMMAND_TABLE[COMMAND_TABLE_SIZE] = {
     {"YXSHOWINFO", CMD_YXSHOWINFO},
     {"YXSTOP", CMD_YXSTOP},
     {"YXSWAP2STEP2", CMD_YXSWAP2STEP2},
+    {"SWAP2BOARD", CMD_SWAP2BOARD},
+    {"YXBALANCEONE", CMD_YXBALANCEONE},
+    {"YXBALANCETWO", CMD_YXBALANCETWO},
 };
 
 bool matchCommandWord(std::string_view line, const char* word) {
@@ -90,6 +94,9 @@ bool dispatchCommand(GameContext& context, std::string line) {
         case CMD_YXSHOWINFO: handleYxShowInfo(context); break;
         case CMD_YXSTOP: handleYxStop(context); break;
         case CMD_YXSWAP2STEP2: handleYxSwap2Step2(context); break;
+        case CMD_SWAP2BOARD: handleSwap2Board(context); break;
+        case CMD_YXBALANCEONE: handleYxBalanceOne(context, argument); break;
+        case CMD_YXBALANCETWO: handleYxBalanceTwo(context, argument); break;
     }
     return true;
 }

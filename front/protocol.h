@@ -38,6 +38,9 @@ enum CommandId : int {
     CMD_YXSHOWINFO = 22,
     CMD_YXSTOP = 23,
     CMD_YXSWAP2STEP2 = 24,
+    CMD_SWAP2BOARD = 25,
+    CMD_YXBALANCEONE = 26,
+    CMD_YXBALANCETWO = 27,
 };
 
 struct CommandEntry {
@@ -46,7 +49,7 @@ struct CommandEntry {
 };
 
 // Searched in this order; the first entry that matches wins.
-constexpr int COMMAND_TABLE_SIZE = 24;
+constexpr int COMMAND_TABLE_SIZE = 27;
 extern const CommandEntry COMMAND_TABLE[COMMAND_TABLE_SIZE];
 
 struct LookedUpCommand {

@@ -11,6 +11,7 @@
 #include "front/output.h"
 #include "front/arguments.h"
 #include "front/line_reader.h"
+#include "front/opening_commands.h"
 #include "search/search_control.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -126,6 +127,7 @@ void handleYxShowInfo(GameContext& context) {
 void handleYxStop(GameContext& context) {
     enterYixinMode(context);
     raiseStop();
+    stopOpeningJob();
 }
 
 void handleYxSwap2Step2(GameContext& context) { enterYixinMode(context); }
