@@ -300,14 +300,17 @@ class Settings:
         self.max_moves = args.max_moves
         self.start_timeout = args.start_timeout
         self.depth = args.three_depth
+        self.swap2 = args.swap2
 
 
 def colour_name(colour):
     return "black" if colour == referee.BLACK else "white"
 
 
-def play_game(number, opening, engines, settings, stop):
+def play_game(number, opening, engines, settings, stop, clocks=None):
     """Play one game; engines maps referee.BLACK and referee.WHITE to Engine.
+    `clocks` (by colour) are the game clocks to start from, when a swap2
+    negotiation has already used some of them.
 
     Returns a GameResult, with aborted set when `stop` was raised mid-game."""
     result = GameResult(number, opening, engines[referee.BLACK].name, engines[referee.WHITE].name)
@@ -332,7 +335,8 @@ def play_game(number, opening, engines, settings, stop):
         board.put(x, y, colour)
         colour = referee.other(colour)
 
-    clocks = {referee.BLACK: settings.timeout_match, referee.WHITE: settings.timeout_match}
+    if clocks is None:
+        clocks = {referee.BLACK: settings.timeout_match, referee.WHITE: settings.timeout_match}
     told = {referee.BLACK: False, referee.WHITE: False}   # has seen the position
     engine_moves = 0
 
@@ -411,6 +415,108 @@ def play_game(number, opening, engines, settings, stop):
         if verdict.outcome == "loss":
             return lose(colour, "played a %s at %d,%d" % (verdict.reason, x, y))
         colour = referee.other(colour)
+
+
+class Forfeit(Exception):
+    """An engine lost the swap2 negotiation by a fault: (engine, reason)."""
+
+
+def wait_limit(settings, clock):
+    """Seconds to wait for a reply: a little past the turn limit or the
+    clock left, so that a late reply is seen as late (None: no limit)."""
+    limits = []
+    if settings.timeout_turn > 0:
+        limits.append((settings.timeout_turn + settings.tolerance) / 1000.0)
+    if settings.timeout_match > 0:
+        limits.append(max(0, clock) / 1000.0)
+    return min(limits) + 0.05 if limits else None
+
+
+def parse_cells(reply):
+    """The cells of a reply "x,y x,y ...", or None when a word is not one."""
+    cells = []
+    for word in reply.split():
+        match = MOVE_PATTERN.match(word)
+        if not match:
+            return None
+        cells.append((int(match.group(1)), int(match.group(2))))
+    return cells
+
+
+def play_swap2_game(number, opener, chooser, settings, stop):
+    """Negotiates a swap2 opening through SWAP2BOARD, then plays the game
+    from it: the opener places three stones; the chooser answers SWAP (it
+    takes black), one stone (it stays white: the fourth) or two (a white and
+    a black stone); after two the opener answers SWAP (it takes black) or one
+    stone (it takes white: the sixth). Each reply is timed like a move and
+    charged to the engine's game clock. A fault in the negotiation loses the
+    game, the opener counted as black."""
+    clocks = {opener: settings.timeout_match, chooser: settings.timeout_match}
+    board = referee.Board(settings.size)
+    moves = []
+
+    def ask(engine, count):
+        lines = ["INFO TIME_LEFT %d" % max(0, clocks[engine])] if settings.timeout_match > 0 else []
+        lines += ["SWAP2BOARD"] + ["%d,%d" % move for move in moves] + ["DONE"]
+        wait = wait_limit(settings, clocks[engine])
+        try:
+            elapsed, reply, _info = engine.request_move(lines, wait)
+        except EngineFault as fault:
+            raise Forfeit(engine, str(fault))
+        except EngineTimeout:
+            raise Forfeit(engine, "lost on time: no swap2 answer within %.0f ms" % (wait * 1000.0))
+        elapsed_ms = elapsed * 1000.0
+        if settings.timeout_turn > 0 and elapsed_ms > settings.timeout_turn + settings.tolerance:
+            raise Forfeit(engine, "lost on time: %.0f ms for a swap2 answer, limit %d ms + %d ms"
+                          % (elapsed_ms, settings.timeout_turn, settings.tolerance))
+        if settings.timeout_match > 0:
+            clocks[engine] -= elapsed_ms
+            if clocks[engine] < 0:
+                raise Forfeit(engine, "lost on time: game clock below zero (%.0f ms)" % clocks[engine])
+            clocks[engine] += settings.increment
+        reply = reply.strip()
+        if reply.upper() == "SWAP" and "SWAP" in count:
+            return "SWAP"
+        cells = parse_cells(reply)
+        if cells is None or len(cells) not in count:
+            raise Forfeit(engine, "said %r as a swap2 answer" % reply)
+        for x, y in cells:
+            colour = referee.BLACK if len(moves) % 2 == 0 else referee.WHITE
+            if not board.inside(x, y) or board.at(x, y) != referee.EMPTY:
+                raise Forfeit(engine, "placed an opening stone on %d,%d, off the board or taken" % (x, y))
+            verdict = referee.judge_move(board, x, y, colour, settings.rule, settings.depth)
+            moves.append((x, y))
+            if verdict.outcome is not None:
+                raise Forfeit(engine, "placed an opening stone that ends the game at %d,%d (%s)"
+                              % (x, y, verdict.reason or "five"))
+        return cells
+
+    try:
+        for engine in (opener, chooser):
+            try:
+                engine.new_game(settings, settings.start_timeout)
+            except EngineFault as fault:
+                raise Forfeit(engine, str(fault))
+        ask(opener, (3,))
+        answer = ask(chooser, ("SWAP", 1, 2))
+        if answer == "SWAP":
+            black, white = chooser, opener
+        elif len(answer) == 1:
+            black, white = opener, chooser
+        else:
+            answer = ask(opener, ("SWAP", 1))
+            black, white = (opener, chooser) if answer == "SWAP" else (chooser, opener)
+    except Forfeit as forfeit:
+        engine, reason = forfeit.args
+        result = GameResult(number, Opening(0, list(moves)), opener.name, chooser.name)
+        colour = referee.BLACK if engine is opener else referee.WHITE
+        result.winner = referee.other(colour)
+        result.reason = "%s (swap2) %s" % (engine.name, reason)
+        result.fault = True
+        engine.kill()
+        return result
+    return play_game(number, Opening(0, moves), {referee.BLACK: black, referee.WHITE: white}, settings, stop,
+                     {referee.BLACK: clocks[black], referee.WHITE: clocks[white]})
 
 
 # ---------------------------------------------------------------------------
@@ -605,11 +711,12 @@ def run_match(args, out=sys.stdout):
     if shown.startswith(".."):
         shown = args.openings
 
+    where = "swap2 openings" if args.swap2 else "%d openings from %s" % (len(openings), shown)
     print("Match %s vs %s: %d games, rule %d (%s), board %d, TIMEOUT_TURN %d ms, "
-          "TIMEOUT_MATCH %d ms, increment %d ms, tolerance %d ms, %d openings from %s, seed %d" % (
+          "TIMEOUT_MATCH %d ms, increment %d ms, tolerance %d ms, %s, seed %d" % (
               names[0], names[1], games, args.rule, referee.RULE_NAMES[settings.rule], args.size,
               args.timeout_turn, args.timeout_match, args.increment, args.tolerance,
-              len(openings), shown, args.seed), file=out, flush=True)
+              where, args.seed), file=out, flush=True)
 
     tally = Tally(args)
     finished = read_finished_games(args.record, plan, names, tally) if args.resume else set()
@@ -644,7 +751,11 @@ def run_match(args, out=sys.stdout):
                 if args.fresh:
                     first.kill()
                     second.kill()
-                result = play_game(number, opening, pair, settings, stop)
+                if settings.swap2:
+                    opener, chooser = (first, second) if first_black else (second, first)
+                    result = play_swap2_game(number, opener, chooser, settings, stop)
+                else:
+                    result = play_game(number, opening, pair, settings, stop)
                 if args.fresh:
                     first.stop()
                     second.stop()
@@ -704,6 +815,17 @@ for the whole match and get a new START for every game (--fresh starts new
 processes instead); END is sent when they are done. Lines starting with
 MESSAGE or DEBUG are ignored.
 
+Swap2 (--swap2). Both engines get START; the opener is sent SWAP2BOARD and
+DONE and answers three stones "x,y x,y x,y"; the other engine is sent
+SWAP2BOARD, those stones and DONE and answers SWAP (it takes black), one stone
+(it stays white: the fourth) or two (a white and a black one); after two the
+opener is sent the five stones and answers SWAP (it takes black) or one stone
+(it takes white: the sixth). The game then goes on from those stones as from
+an opening. Every answer is timed and charged like a move; an answer of
+another form, a stone off the board or on a taken cell, or one that ends the
+game (under renju a forbidden black stone) loses, the opener counted as
+black.
+
 Ends of a game. A five (freestyle: five or more; standard: exactly five, a
 six wins nothing and play goes on; renju: black exactly five, white five or
 more); under renju a forbidden black move (overline, double four, double
@@ -748,6 +870,9 @@ Example:
     parser.add_argument("--openings", default=DEFAULT_OPENINGS, metavar="FILE",
                         help="openings file: one opening a line as moves x,y in order, "
                              "black first; '#' starts a comment (default: %(default)s)")
+    parser.add_argument("--swap2", action="store_true",
+                        help="open every game with swap2 instead of an opening of the file: the "
+                             "first engine opens in odd games, the second in even ones (SWAP2BOARD)")
     parser.add_argument("--rule", type=int, default=2, choices=(0, 1, 2, 4),
                         help="INFO RULE: 0 freestyle, 1 standard, 2 or 4 renju (default 2)")
     parser.add_argument("--size", type=int, default=15, help="board size (default 15)")
@@ -804,6 +929,8 @@ Example:
         parser.error("--concurrency must be at least 1")
     if args.resume and not args.record:
         parser.error("--resume needs --record")
+    if args.resume and args.swap2:
+        parser.error("--resume does not go with --swap2: the engines' openings are not in the plan")
     for command, name in ((args.engine1, "--engine1"), (args.engine2, "--engine2")):
         try:
             argv = shlex.split(command)

@@ -22,6 +22,9 @@ FAKE_ENGINE = textwrap.dedent('''\
     import sys, time
 
     mode, log_path = sys.argv[1], sys.argv[2]
+    # "MODE|A/B/...": A, B, ... answer the SWAP2BOARD blocks in turn.
+    mode, _, swap2_answers = mode.partition("|")
+    swap2_answers = swap2_answers.split("/")
     size = 15
     stones = set()
     requests = 0
@@ -64,13 +67,19 @@ FAKE_ENGINE = textwrap.dedent('''\
         print("MESSAGE depth 1-1 ev 0 n 1 pv none")
         print(move, flush=True)
 
-    in_board = False
+    in_board = in_swap2 = False
     for line in sys.stdin:
         line = line.strip()
         log.write(line + "\\n")
         log.flush()
         word = line.split(" ")[0].upper()
-        if in_board:
+        if in_swap2:
+            if word == "DONE":
+                in_swap2 = False
+                print(swap2_answers.pop(0), flush=True)
+        elif word == "SWAP2BOARD":
+            in_swap2 = True
+        elif in_board:
             if word == "DONE":
                 in_board = False
                 answer()
@@ -111,7 +120,7 @@ class MatchTest(unittest.TestCase):
 
     def engine(self, mode, log_name):
         log = os.path.join(self.folder.name, log_name)
-        return '"%s" "%s" %s "%s"' % (sys.executable, self.fake, mode, log), log
+        return '"%s" "%s" "%s" "%s"' % (sys.executable, self.fake, mode, log), log
 
     def play(self, mode1, mode2, opening, *extra):
         first, self.log1 = self.engine(mode1, "one.log")
@@ -153,6 +162,50 @@ class MatchTest(unittest.TestCase):
         self.assertEqual(one.count("START 15"), 2)
         self.assertEqual(one.count("END"), 1)
         self.assertEqual(one[-1], "END")
+
+    def test_swap2_negotiations_decide_the_colours(self):
+        # (the opener's answers, the chooser's, the stones the game starts
+        # from, black and white of game 1, where the first engine opens)
+        cases = [
+            ("7,7 8,8 6,8", "SWAP", "7,7 8,8 6,8", "two", "one"),
+            ("7,7 8,8 6,8", "9,9", "7,7 8,8 6,8 9,9", "one", "two"),
+            ("7,7 8,8 6,8/SWAP", "9,9 5,5", "7,7 8,8 6,8 9,9 5,5", "one", "two"),
+            ("7,7 8,8 6,8/10,10", "9,9 5,5", "7,7 8,8 6,8 9,9 5,5 10,10", "two", "one"),
+        ]
+        for opener, chooser, stones, black, white in cases:
+            with self.subTest(opener=opener, chooser=chooser):
+                tally, out = self.play("row:0|" + opener, "row:14|" + chooser, "0,5", "--games", "1",
+                                       "--rule", "0", "--timeout-turn", "2000", "--swap2")
+                self.assertIn("Game 1: opening 0 (%s), black %s, white %s: " % (stones, black, white), out)
+                self.assertIn("games lost by a fault: 0", out)
+                # The chooser saw the opener's three stones; an opener asked
+                # again saw all five.
+                two = self.read(self.log2)
+                at = two.index("SWAP2BOARD")
+                self.assertEqual(two[at:at + 5], ["SWAP2BOARD", "7,7", "8,8", "6,8", "DONE"])
+                one = self.read(self.log1)
+                self.assertEqual(one[one.index("SWAP2BOARD") + 1], "DONE")
+                self.assertEqual(one.count("SWAP2BOARD"), 2 if "/" in opener else 1)
+                # The game goes on from the stones, each told as a board.
+                self.assertIn("BOARD", one[one.index("SWAP2BOARD"):])
+                for path in (self.log1, self.log2):
+                    os.remove(path)
+
+    def test_a_bad_swap2_answer_loses(self):
+        cases = [
+            ("7,7 8,8", "SWAP", "one", "said '7,7 8,8' as a swap2 answer"),
+            ("7,7 8,8 6,8", "7,7", "two", "placed an opening stone on 7,7, off the board or taken"),
+            ("7,7 8,8 6,8", "15,3", "two", "placed an opening stone on 15,3, off the board or taken"),
+            ("7,7 8,8 6,8", "hello", "two", "said 'hello' as a swap2 answer"),
+            ("7,7 8,8 6,8/SWAP 9,9", "9,9 5,5", "one", "said 'SWAP 9,9' as a swap2 answer"),
+        ]
+        for opener, chooser, loser, reason in cases:
+            with self.subTest(reason=reason):
+                tally, out = self.play("row:0|" + opener, "row:14|" + chooser, "0,5", "--games", "1",
+                                       "--rule", "0", "--timeout-turn", "2000", "--swap2")
+                winner = "two" if loser == "one" else "one"
+                self.assertIn("%s wins: %s (swap2) %s" % (winner, loser, reason), out)
+                self.assertIn("games lost by a fault: 1", out)
 
     def test_init_lines_from_a_file_follow_the_command_lines(self):
         path = os.path.join(self.folder.name, "tune.txt")
