@@ -21,7 +21,6 @@
 #include "search/search_control.h"
 #include "search/swap2.h"
 #include "search/time_manager.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -65,11 +64,13 @@ void runJob(void*) {
                                                                 : balanceTwo(job.search, job.stones, job.target);
         answer = found.found ? cellsText(found.cells) : "ERROR no move to balance with";
     }
-    // The probes' positions switched the pattern tables and filled the
-    // table with positions of other colours: the game's come back.
+    // The probes' positions switched the pattern tables: the game's come
+    // back. What they left in the transposition table stays: a key holds
+    // the side to move, and with the stones' counts that tells which colour
+    // X is, so no entry of theirs passes for a position of the game's with
+    // the colours the other way round.
     Position& game = context.position;
     selectRuleTables(game, game.blackColour);
-    clear(TT);
     resetPreviousScores();
     context.searching = false;
     reply(context, "%s", answer.c_str());

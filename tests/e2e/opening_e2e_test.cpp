@@ -205,6 +205,16 @@ TEST(OpeningE2E, AnswersLeaveTheGameAsItWas) {
     ASSERT_EQ(cellsOf(readAnswer(engine).back()).size(), 1u);
     sendLine(engine, "TAKEBACK " + first.back());
     EXPECT_EQ(readLine(engine), "OK");
+    // The weighing sets up positions with the other colour as black; the
+    // game's stones are still read by its own renju tables after it. The
+    // engine is black, and its stone on 7,7 makes 5,7 an overline, which
+    // the tables of the other colour as black would read as a five.
+    sendBlock(engine, "YXBOARD", {"2,7,1", "0,0,2", "3,7,1", "0,14,2", "4,7,1", "14,0,2", "6,7,1", "14,14,2"});
+    const std::vector<std::string> lines = swap2(engine, {"7,7", "8,8", "6,8"});
+    ASSERT_FALSE(lines.empty());
+    sendLine(engine, "PLAY 7,7");
+    sendLine(engine, "YXSHOWFORBID");
+    EXPECT_EQ(readLine(engine), "FORBID 0507.");
     sendLine(engine, "END");
     EXPECT_EQ(waitForExit(engine), 0);
 }
