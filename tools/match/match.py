@@ -303,6 +303,51 @@ class Settings:
         self.swap2 = args.swap2
 
 
+class Forfeit(Exception):
+    """A request lost the game: a fault of the engine or a late reply (with
+    the ms it took, when it came)."""
+
+    def __init__(self, reason, elapsed_ms=None):
+        super().__init__(reason)
+        self.reason = reason
+        self.elapsed_ms = elapsed_ms
+
+
+def wait_limit(settings, clock):
+    """Seconds to wait for a reply: a little past the turn limit or the
+    clock left, so that a late reply is seen as late (None: no limit)."""
+    limits = []
+    if settings.timeout_turn > 0:
+        limits.append((settings.timeout_turn + settings.tolerance) / 1000.0)
+    if settings.timeout_match > 0:
+        limits.append(max(0, clock) / 1000.0)
+    return min(limits) + 0.05 if limits else None
+
+
+def timed_reply(engine, lines, settings, clock, what):
+    """Sends a request and reads its reply, timed from the flush to the
+    reply's arrival. Returns (ms, reply, the game clock after it: less the
+    time, plus the increment); raises Forfeit when the engine fails, or
+    replies after the turn limit and its tolerance or past its clock."""
+    wait = wait_limit(settings, clock)
+    try:
+        elapsed, reply, _info = engine.request_move(lines, wait)
+    except EngineFault as fault:
+        raise Forfeit(str(fault))
+    except EngineTimeout:
+        raise Forfeit("lost on time: no reply within %.0f ms" % (wait * 1000.0))
+    elapsed_ms = elapsed * 1000.0
+    if settings.timeout_turn > 0 and elapsed_ms > settings.timeout_turn + settings.tolerance:
+        raise Forfeit("lost on time: %.0f ms for %s, limit %d ms + %d ms"
+                      % (elapsed_ms, what, settings.timeout_turn, settings.tolerance), elapsed_ms)
+    if settings.timeout_match > 0:
+        clock -= elapsed_ms
+        if clock < 0:
+            raise Forfeit("lost on time: game clock below zero (%.0f ms)" % clock, elapsed_ms)
+        clock += settings.increment
+    return elapsed_ms, reply, clock
+
+
 def colour_name(colour):
     return "black" if colour == referee.BLACK else "white"
 
@@ -368,31 +413,13 @@ def play_game(number, opening, engines, settings, stop, clocks=None):
             lines.append("DONE")
         told[colour] = True
 
-        limits = []
-        if settings.timeout_turn > 0:
-            limits.append((settings.timeout_turn + settings.tolerance) / 1000.0)
-        if settings.timeout_match > 0:
-            limits.append(max(0, clocks[colour]) / 1000.0)
-        # Wait a little past the limit so that a late reply is seen as late.
-        wait = min(limits) + 0.05 if limits else None
-
         try:
-            elapsed, reply, _info = engine.request_move(lines, wait)
-        except EngineFault as fault:
-            return lose(colour, str(fault))
-        except EngineTimeout:
-            return lose(colour, "lost on time: no reply within %.0f ms" % (wait * 1000.0))
-
-        elapsed_ms = elapsed * 1000.0
+            elapsed_ms, reply, clocks[colour] = timed_reply(engine, lines, settings, clocks[colour], "one move")
+        except Forfeit as forfeit:
+            if forfeit.elapsed_ms is not None:
+                result.times.append(forfeit.elapsed_ms)
+            return lose(colour, forfeit.reason)
         result.times.append(elapsed_ms)
-        if settings.timeout_turn > 0 and elapsed_ms > settings.timeout_turn + settings.tolerance:
-            return lose(colour, "lost on time: %.0f ms for one move, limit %d ms + %d ms"
-                        % (elapsed_ms, settings.timeout_turn, settings.tolerance))
-        if settings.timeout_match > 0:
-            clocks[colour] -= elapsed_ms
-            if clocks[colour] < 0:
-                return lose(colour, "lost on time: game clock below zero (%.0f ms)" % clocks[colour])
-            clocks[colour] += settings.increment
 
         match = MOVE_PATTERN.match(reply)
         if not match:
@@ -417,19 +444,8 @@ def play_game(number, opening, engines, settings, stop, clocks=None):
         colour = referee.other(colour)
 
 
-class Forfeit(Exception):
-    """An engine lost the swap2 negotiation by a fault: (engine, reason)."""
-
-
-def wait_limit(settings, clock):
-    """Seconds to wait for a reply: a little past the turn limit or the
-    clock left, so that a late reply is seen as late (None: no limit)."""
-    limits = []
-    if settings.timeout_turn > 0:
-        limits.append((settings.timeout_turn + settings.tolerance) / 1000.0)
-    if settings.timeout_match > 0:
-        limits.append(max(0, clock) / 1000.0)
-    return min(limits) + 0.05 if limits else None
+class SwapFault(Exception):
+    """An engine lost the swap2 negotiation: (engine, reason)."""
 
 
 def parse_cells(reply):
@@ -458,36 +474,24 @@ def play_swap2_game(number, opener, chooser, settings, stop):
     def ask(engine, count):
         lines = ["INFO TIME_LEFT %d" % max(0, clocks[engine])] if settings.timeout_match > 0 else []
         lines += ["SWAP2BOARD"] + ["%d,%d" % move for move in moves] + ["DONE"]
-        wait = wait_limit(settings, clocks[engine])
         try:
-            elapsed, reply, _info = engine.request_move(lines, wait)
-        except EngineFault as fault:
-            raise Forfeit(engine, str(fault))
-        except EngineTimeout:
-            raise Forfeit(engine, "lost on time: no swap2 answer within %.0f ms" % (wait * 1000.0))
-        elapsed_ms = elapsed * 1000.0
-        if settings.timeout_turn > 0 and elapsed_ms > settings.timeout_turn + settings.tolerance:
-            raise Forfeit(engine, "lost on time: %.0f ms for a swap2 answer, limit %d ms + %d ms"
-                          % (elapsed_ms, settings.timeout_turn, settings.tolerance))
-        if settings.timeout_match > 0:
-            clocks[engine] -= elapsed_ms
-            if clocks[engine] < 0:
-                raise Forfeit(engine, "lost on time: game clock below zero (%.0f ms)" % clocks[engine])
-            clocks[engine] += settings.increment
+            _elapsed, reply, clocks[engine] = timed_reply(engine, lines, settings, clocks[engine], "a swap2 answer")
+        except Forfeit as forfeit:
+            raise SwapFault(engine, forfeit.reason)
         reply = reply.strip()
         if reply.upper() == "SWAP" and "SWAP" in count:
             return "SWAP"
         cells = parse_cells(reply)
         if cells is None or len(cells) not in count:
-            raise Forfeit(engine, "said %r as a swap2 answer" % reply)
+            raise SwapFault(engine, "said %r as a swap2 answer" % reply)
         for x, y in cells:
             colour = referee.BLACK if len(moves) % 2 == 0 else referee.WHITE
             if not board.inside(x, y) or board.at(x, y) != referee.EMPTY:
-                raise Forfeit(engine, "placed an opening stone on %d,%d, off the board or taken" % (x, y))
+                raise SwapFault(engine, "placed an opening stone on %d,%d, off the board or taken" % (x, y))
             verdict = referee.judge_move(board, x, y, colour, settings.rule, settings.depth)
             moves.append((x, y))
             if verdict.outcome is not None:
-                raise Forfeit(engine, "placed an opening stone that ends the game at %d,%d (%s)"
+                raise SwapFault(engine, "placed an opening stone that ends the game at %d,%d (%s)"
                               % (x, y, verdict.reason or "five"))
         return cells
 
@@ -496,7 +500,7 @@ def play_swap2_game(number, opener, chooser, settings, stop):
             try:
                 engine.new_game(settings, settings.start_timeout)
             except EngineFault as fault:
-                raise Forfeit(engine, str(fault))
+                raise SwapFault(engine, str(fault))
         ask(opener, (3,))
         answer = ask(chooser, ("SWAP", 1, 2))
         if answer == "SWAP":
@@ -506,8 +510,8 @@ def play_swap2_game(number, opener, chooser, settings, stop):
         else:
             answer = ask(opener, ("SWAP", 1))
             black, white = (opener, chooser) if answer == "SWAP" else (chooser, opener)
-    except Forfeit as forfeit:
-        engine, reason = forfeit.args
+    except SwapFault as fault:
+        engine, reason = fault.args
         result = GameResult(number, Opening(0, list(moves)), opener.name, chooser.name)
         colour = referee.BLACK if engine is opener else referee.WHITE
         result.winner = referee.other(colour)
