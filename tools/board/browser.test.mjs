@@ -2,8 +2,8 @@
 // test starts its own board server (a free port on 127.0.0.1), opens the
 // page and plays, analyses, stops, undoes, sets up a position, saves and
 // loads games in each format, browses and branches, switches the notation,
-// draws the score graph and kills the engine, looking only at what the page
-// shows.
+// draws the score graph, opens games by swap2, balances positions and kills
+// the engine, looking only at what the page shows.
 // Screenshots go to build/board-test/ (BOARD_SCREENSHOTS to change it).
 //
 // Needs Debian's chromium (CHROMIUM, default /usr/bin/chromium), the built
@@ -57,14 +57,16 @@ const cell = (page, x, y) => page.locator(`rect.cell[data-x="${x}"][data-y="${y}
 const moves = (page, n) => page.waitForSelector(`body[data-moves='${n}'][data-pending='0']`, { timeout: WAIT });
 const message = (page, text) => page.locator("#messages li", { hasText: text }).first().waitFor({ timeout: WAIT });
 
-async function newGame(page, { engineBlack = false, engineWhite = true, time = "300", rule = "2" } = {}) {
+async function newGame(page, { engineBlack = false, engineWhite = true, time = "300", rule = "2", opening = "normal" } = {}) {
+  await page.selectOption("#opening", opening);
   await page.selectOption("#rule", rule);
   await page.selectOption("#time", time);
   await page.setChecked("#engine-black", engineBlack);
   await page.setChecked("#engine-white", engineWhite);
   await page.click("#new");
   await page.waitForSelector("body[data-pending='0']");
-  await moves(page, engineBlack ? 1 : 0);
+  // An engine that opens by swap2 places three stones at once.
+  await moves(page, engineBlack ? (opening === "swap2" ? 3 : 1) : 0);
 }
 
 test("a game against the engine: a move, its reply with its line, a refused click, undo", async () => {
@@ -310,6 +312,129 @@ test("browsing with the keys, then playing on from an earlier move after the con
   assert.equal(await page.getAttribute("body", "data-moves"), "4");
   assert.deepEqual(await stonesShown(page), ["7,7", "8,6", "7,6", "3,3"]);
   await page.screenshot({ path: path.join(shots, "board-branch.png") });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+const status = (page) => page.textContent("#status");
+const shownButtons = (page) => page.evaluate(() =>
+  [...document.querySelectorAll("#swap2-choices button")].filter((b) => b.offsetParent !== null).map((b) => b.textContent));
+
+// Once the opening is over and it is the person's move: a move far from the
+// opening, and the engine's reply.
+async function playOn(page) {
+  await page.waitForFunction(() => document.body.dataset.swap2 === "" && document.body.dataset.thinking === "" &&
+                             document.body.dataset.pending === "0", null, { timeout: WAIT });
+  assert.match(await status(page), /^(Black|White) to move \(you\)$/);
+  assert.equal(await page.isHidden("#swap2-choices"), true);
+  const count = Number(await page.getAttribute("body", "data-moves"));
+  await cell(page, 2, 12).click();
+  await moves(page, count + 2);
+}
+
+test("swap2: the person opens, the engine chooses, and the game goes on by its choice", async () => {
+  const { page, context, errors } = await openPage();
+  await newGame(page, { opening: "swap2", time: "100" });
+  assert.equal(await status(page), "Swap2, opener (you): place the three opening stones: black, white, black (0 of 3 placed)");
+  for (const [x, y, n] of [[7, 7, 1], [8, 8, 2], [6, 6, 3]]) {
+    await cell(page, x, y).click();
+    await moves(page, n);
+  }
+  // The engine takes black, stays white with the fourth stone, or places two more for the person to choose.
+  await page.waitForFunction(() => document.body.dataset.thinking === "" &&
+                             ["", "final person"].includes(document.body.dataset.swap2), null, { timeout: WAIT });
+  const title = await page.textContent("#search-title");
+  const count = Number(await page.getAttribute("body", "data-moves"));
+  if (count === 5) {
+    assert.match(title, /^Swap2 with 3 stones: done; it places [a-o]\d+ [a-o]\d+ \(\d+ weighed\)$/);
+    assert.equal(await status(page), "Swap2, opener (you): take black, or take white and play the sixth stone");
+    assert.deepEqual(await shownButtons(page), ["Take black", "Take white and play the sixth stone"]);
+    await page.click("#swap2-black");                  // the engine, white, plays the sixth stone
+    await moves(page, 6);
+    await message(page, "Swap2: black for you, white for the engine; white plays the sixth stone.");
+  } else if (count === 4) {
+    assert.match(title, /^Swap2 with 3 stones: done; it places [a-o]\d+ \(\d+ weighed\)$/);
+    await message(page, "Swap2: black for you, white for the engine; white plays the fourth stone.");
+  } else {
+    assert.equal(count, 3);
+    assert.match(title, /^Swap2 with 3 stones: done; it takes black \(\d+ weighed\)$/);
+    await message(page, "Swap2: black for the engine, white for you; white plays the fourth stone.");
+  }
+  assert.ok(await page.locator("#weighings tbody tr").count() >= 1);
+  await playOn(page);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("swap2: the engine opens and the person's choices are buttons", async () => {
+  const { page, context, errors } = await openPage();
+  await newGame(page, { opening: "swap2", engineBlack: true, engineWhite: false, time: "100" });
+  await page.waitForSelector("body[data-swap2='choose person'][data-pending='0']", { timeout: WAIT });
+  assert.equal(await status(page), "Swap2, second player (you): take black, take white and play the fourth stone, " +
+                                   "or place two more stones");
+  assert.deepEqual(await shownButtons(page),
+                   ["Take black", "Take white and play the fourth stone", "Place two more stones"]);
+  await page.screenshot({ path: path.join(shots, "board-swap2.png") });
+  const opening = await stonesShown(page);
+  assert.equal((await page.textContent("#search-title")).startsWith("Swap2 with 0 stones: done; it places"), true);
+  await cell(page, 0, 0).click();                      // a stone before the choice: refused
+  await message(page, "choose first (swap2)");
+  await page.click("#swap2-two");
+  await page.waitForSelector("body[data-swap2='two person'][data-pending='0']");
+  assert.deepEqual(await shownButtons(page), []);
+  assert.equal(await status(page), "Swap2, second player (you): place two more stones: white, then black (0 of 2 placed)");
+  await cell(page, 0, 14).click();
+  await moves(page, 4);
+  await cell(page, 14, 0).click();
+  await moves(page, 5);
+  // The engine takes black (the person plays the sixth stone) or white and the sixth stone.
+  await message(page, "Swap2: black for");
+  assert.deepEqual((await stonesShown(page)).slice(0, 5), [...opening, "0,14", "14,0"]);
+  await playOn(page);
+
+  await newGame(page, { opening: "swap2", engineBlack: true, engineWhite: false, time: "100" });
+  await page.waitForSelector("body[data-swap2='choose person'][data-pending='0']", { timeout: WAIT });
+  await page.click("#swap2-black");                    // the engine, white, plays the fourth stone
+  await moves(page, 4);
+  await message(page, "Swap2: black for you, white for the engine; white plays the fourth stone.");
+  assert.equal(await status(page), "Black to move (you)");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("balance: one move or a pair marked on the board, with the candidates closest to level", async () => {
+  const { page, context, errors } = await openPage();
+  await newGame(page, { engineWhite: false, time: "300" });
+  for (const [x, y, n] of [[7, 7, 1], [8, 6, 2]]) {
+    await cell(page, x, y).click();
+    await moves(page, n);
+  }
+  const marks = (page) => page.evaluate(() => [...document.querySelectorAll("circle.balance")].map((c) => c.dataset.cell));
+  // (what to balance with, the marks' labels: black is to move, so it plays the first)
+  const cases = [["2", ["B", "W"], "a pair of moves"], ["1", ["B"], "one move"]];
+  for (const [count, labels, what] of cases) {
+    await page.selectOption("#balance-count", count);
+    await page.click("#balance");
+    await page.waitForFunction((n) => document.querySelectorAll("circle.balance").length === n &&
+                               document.body.dataset.thinking === "", labels.length, { timeout: WAIT });
+    const marked = await marks(page);
+    assert.equal(new Set(marked).size, labels.length);
+    for (const stone of await stonesShown(page)) assert.ok(!marked.includes(stone), `${stone} is marked`);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("text.balance-label")].map((t) => t.textContent)),
+                     labels);
+    assert.match(await page.textContent("#search-title"),
+                 new RegExp(`^Balance with ${what}, move 3 \\(black to play\\): done; level after [a-o]\\d+( [a-o]\\d+)? \\(\\d+ weighed\\)$`));
+    assert.equal(await page.isVisible("#weighings"), true);
+    assert.equal(await page.isHidden("#lines"), true);
+    assert.ok(await page.locator("#weighings tbody tr").count() >= 1);
+    assert.match(await page.locator("#weighings td.score").first().textContent(), /^([+-]?\d+|[+-]M\d+)$/);
+    if (count === "2") await page.screenshot({ path: path.join(shots, "board-balance.png") });
+  }
+  assert.equal(await page.getAttribute("body", "data-moves"), "2");     // balancing plays nothing
+  await cell(page, 2, 2).click();                       // a move: the marks go with the position
+  await moves(page, 3);
+  assert.deepEqual(await marks(page), []);
+  assert.equal(await page.isVisible("#lines"), true);
   assert.deepEqual(errors, []);
   await context.close();
 });

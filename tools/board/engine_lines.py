@@ -3,7 +3,8 @@ and how it reads what the engine writes back.
 
 Writing: every batch of lines the server sends goes through `check_batch`,
 which accepts only the commands the board uses, well formed and in range,
-with stone lines only inside a YXBOARD block. The page never sends protocol
+with stone lines only inside a YXBOARD block (x,y,who) or a SWAP2BOARD
+block (x,y, and 0, 3 or 5 of them). The page never sends protocol
 text; the session builds these lines from requests it has checked, and this
 is the last check before the engine's standard input.
 
@@ -13,6 +14,13 @@ read everything before it, and the information lines of a search:
 
     MESSAGE depth 17-31 [multipv 2] ev 100|+M5|-M7 [lowerbound|upperbound]
             n 1957k n/ms 2034 tm 962 pv h8 i9 ...
+
+SWAP2BOARD and YXBALANCEONE / YXBALANCETWO answer a line of cells
+(`x,y x,y ...`, or SWAP for swap2) after a line for each candidate they
+weighed:
+
+    MESSAGE SWAP2 [round 1] 7,7 8,6 5,5 ev -13 depth 10
+    MESSAGE BALANCE round 2 8,6 5,9 ev 32 depth 11
 
 The moves of a line come in two styles: after an extension command (the
 board always sends some) a letter for y and the board size less x ("h8"),
@@ -39,12 +47,17 @@ INFO_LIMITS = {
 }
 
 _NUMBER = r"(0|[1-9][0-9]{0,8})"
-_SIMPLE = {"RESTART", "YXBOARD", "YXSTOP", "YXSHOWFORBID", "ABOUT", "END"}
+_SIMPLE = {"RESTART", "YXBOARD", "SWAP2BOARD", "YXSTOP", "YXSHOWFORBID", "ABOUT", "END"}
+# The stones a SWAP2BOARD block may hold: the opener's three, and two more.
+SWAP2_COUNTS = (0, 3, 5)
 _START = re.compile(r"^START %s$" % _NUMBER)
 _INFO = re.compile(r"^INFO ([A-Z_]+) %s$" % _NUMBER)
 _NBEST = re.compile(r"^YXNBEST %s$" % _NUMBER)
 _TAKEBACK = re.compile(r"^TAKEBACK %s,%s$" % (_NUMBER, _NUMBER))
 _STONE = re.compile(r"^%s,%s,([12])$" % (_NUMBER, _NUMBER))
+_CELL = re.compile(r"^%s,%s$" % (_NUMBER, _NUMBER))
+# The board only asks for level positions.
+_BALANCE = re.compile(r"^YXBALANCE(ONE|TWO) 0$")
 
 _DIGITS = re.compile(r"[0-9]{1,18}")
 MOVE_REPLY = re.compile(r"^\s*([0-9]{1,2})\s*,\s*([0-9]{1,2})\s*$")
@@ -73,25 +86,31 @@ _COMMANDS = (
     (_INFO, _info_fits),
     (_NBEST, lambda found: 1 <= int(found.group(1)) <= MAX_NBEST),
     (_TAKEBACK, _cell_fits),
+    (_BALANCE, lambda found: True),
 )
 
 
 def check_batch(lines):
     """Raises CommandRefused unless every line is one the board may send."""
-    in_block = False
+    block, stones = None, 0      # the block under way: YXBOARD or SWAP2BOARD, and its stones so far
     for line in lines:
         if not isinstance(line, str) or "\n" in line or "\r" in line:
             raise CommandRefused("not a single line: %r" % (line,))
-        if in_block:
+        if block is not None:
             if line == "DONE":
-                in_block = False
+                if block == "SWAP2BOARD" and stones not in SWAP2_COUNTS:
+                    raise CommandRefused("SWAP2BOARD with %d stones" % stones)
+                block = None
                 continue
-            stone = _STONE.match(line)
+            stone = (_STONE if block == "YXBOARD" else _CELL).match(line)
             if not stone or not _cell_fits(stone):
-                raise CommandRefused("only x,y,who on the board or DONE inside YXBOARD: %r" % line)
+                raise CommandRefused("only %s on the board or DONE inside %s: %r"
+                                     % ("x,y,who" if block == "YXBOARD" else "x,y", block, line))
+            stones += 1
             continue
         if line in _SIMPLE:
-            in_block = line == "YXBOARD"
+            if line in ("YXBOARD", "SWAP2BOARD"):
+                block, stones = line, 0
             continue
         for pattern, fits in _COMMANDS:
             found = pattern.match(line)
@@ -101,8 +120,8 @@ def check_batch(lines):
                 break
         else:
             raise CommandRefused("not a command the board sends: %r" % line)
-    if in_block:
-        raise CommandRefused("YXBOARD without DONE")
+    if block is not None:
+        raise CommandRefused("%s without DONE" % block)
 
 
 def board_lines(moves):
@@ -114,6 +133,37 @@ def board_lines(moves):
         lines.append("%d,%d,%d" % (x, y, 1 if index % 2 == mover_parity else 2))
     lines.append("DONE")
     return lines
+
+
+def swap2_lines(stones):
+    """SWAP2BOARD ... DONE for the opening's stones so far, in the order played."""
+    return ["SWAP2BOARD"] + ["%d,%d" % stone for stone in stones] + ["DONE"]
+
+
+def parse_cells(line):
+    """The cells of an answer `x,y x,y ...` (one at least), else None."""
+    cells = []
+    for word in line.split():
+        cell = parse_move(word)
+        if cell is None:
+            return None
+        cells.append(cell)
+    return cells or None
+
+
+def parse_weighing(line):
+    """A SWAP2 or BALANCE information line: {'kind': 'swap2'|'balance',
+    'round' (None when the line names none), 'cells', 'score' (see
+    parse_score), 'depth'}, else None."""
+    found = re.match(r"^MESSAGE (SWAP2|BALANCE) (?:round ([0-9]{1,2}) )?((?:[0-9]{1,2},[0-9]{1,2} )+)"
+                     r"ev (\S+) depth ([0-9]{1,3})\s*$", line)
+    if not found:
+        return None
+    score = parse_score(found.group(4))
+    if score is None:
+        return None
+    return {"kind": found.group(1).lower(), "round": int(found.group(2)) if found.group(2) else None,
+            "cells": parse_cells(found.group(3)), "score": score, "depth": int(found.group(5))}
 
 
 def parse_move(line):

@@ -115,6 +115,19 @@ class Game:
             return None
         return referee.forbidden_reason(self.board, x, y)
 
+    def check_opening_stone(self, x, y):
+        """Raises GameError unless the side to move may put a stone of an
+        opening (swap2) on (x, y): a free cell and, under renju, no forbidden
+        point for black. An opening's stone is refused there, not judged as a
+        lost game."""
+        x, y = self.check_move(x, y)
+        if self.to_move() == referee.BLACK:
+            reason = self.forbidden_reason(x, y)
+            if reason:
+                raise GameError("a black stone of the opening may not stand on a forbidden point "
+                                "(%s is a %s)" % (cell_mark(x, y), reason))
+        return x, y
+
     # -- changes ---------------------------------------------------------
 
     def play(self, x, y):

@@ -12,6 +12,10 @@ from engine_lines import MAX_LEVEL
 from game import is_int
 
 PERSON, ENGINE = "person", "engine"
+OPENINGS = ("normal", "swap2")
+# A swap2 choice: take black, take white and play the next stone, or place
+# two more stones and let the opener choose.
+SWAP2_CHOICES = ("black", "white", "two")
 MIN_TIME_MS, MAX_TIME_MS = 50, 600000
 
 
@@ -26,6 +30,18 @@ class Refused(Exception):
 def _side(value):
     if value not in (PERSON, ENGINE):
         raise Refused("a side is played by 'person' or 'engine'", 400)
+    return value
+
+
+def _opening(value):
+    if value not in OPENINGS:
+        raise Refused("a game opens %s" % " or ".join(repr(opening) for opening in OPENINGS), 400)
+    return value
+
+
+def _choice(value):
+    if value not in SWAP2_CHOICES:
+        raise Refused("a swap2 choice is %s" % ", ".join(repr(choice) for choice in SWAP2_CHOICES), 400)
     return value
 
 
@@ -67,13 +83,15 @@ ACTIONS = {
     "load": {"text": _text},
     "browse": {"to": _whole},
     "level": {"level": _whole},
+    "swap2": {"choice": _choice},
+    "balance": {"count": _whole},
 }
-# The fields a request may leave out, with the type of each. A move while an
-# earlier position is shown must say `branch` (the later moves go); a load
-# gives the page's size and rule for what the file does not say, and may
-# name the file's format.
+# The fields a request may leave out, with the type of each. A new game may
+# open by swap2; a move while an earlier position is shown must say `branch`
+# (the later moves go); a load gives the page's size and rule for what the
+# file does not say, and may name the file's format.
 OPTIONAL = {
-    "new": {"level": _whole},
+    "new": {"level": _whole, "opening": _opening},
     "move": {"branch": _flag},
     "load": {"size": _whole, "rule": _whole, "format": _text},
 }

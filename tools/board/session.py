@@ -34,6 +34,18 @@ may do that. The engine's own moves are searched at the session's level
 from black's point of view, is kept for the position it searched (by its
 number of moves) until that position leaves the game.
 
+A game may open by swap2. The opener is the side that would be black: it
+places three stones (black, white, black); the chooser (the other side)
+takes black, takes white and plays the fourth stone, or places two more
+(white, black), after which the opener takes black or takes white and
+plays the sixth. The engine's steps go to it as SWAP2BOARD with the stones
+so far, timed like a move; the person's come as swap2 requests and moves.
+Once the colours are chosen the sides follow them and the game goes on as
+any other; undo and new branches stop at the opening's stones. Balance asks
+the engine (YXBALANCEONE 0 or YXBALANCETWO 0) for the move or the pair of
+moves after which the position shown is level; like an analysis it plays
+nothing, and Stop has it answer at once with the best it has.
+
 Every wait on the engine has a deadline (Config): its start, the answer to
 the commands that give it a position, a move (the time per move and a
 grace), the end of a search after YXSTOP, and an analysis, which the
@@ -76,6 +88,14 @@ MOVE_GRACE = 10.0        # s past the time per move before an engine counts as h
 ANALYSIS_LIMIT = 1800.0  # s an analysis runs before the session stops it
 MAX_FAILURES = 3         # engine failures in a row before the session gives up
 MAX_NOTICES = 12
+
+# Who acts at each step of a swap2 opening: the opener places three stones,
+# the chooser chooses (or places two more), the opener chooses last.
+SWAP2_ROLES = {"open": "opener", "choose": "chooser", "two": "chooser", "final": "opener"}
+# The choices each step offers; "white" also means playing the next stone.
+SWAP2_STEP_CHOICES = {"choose": ("black", "white", "two"), "final": ("black", "white")}
+# Searches whose answer is a line of cells (or SWAP), after a weighing line for each candidate.
+WEIGHINGS = ("swap2", "balance")
 
 
 class Config:
@@ -131,7 +151,10 @@ class Session:
         self.view_game = None      # that position as a game of its own
         self.scores = {}           # number of moves in a position -> its score for black
         self.forbidden = []
-        self.analysis = None       # the lines of the last search, for the page
+        self.analysis = None       # the lines (or weighings) of the last search, for the page
+        self.opening = "normal"    # how the game opened: "normal" or "swap2"
+        self.swap2 = None          # the swap2 negotiation under way: opener, chooser (sides) and stage
+        self.opening_length = 0    # the stones a swap2 opening fixed: undo and branches stop there
         self.search = None
         self.notices = collections.deque(maxlen=MAX_NOTICES)
         self.notice_count = 0
@@ -303,6 +326,10 @@ class Session:
         self.level = level
         self.sides = {"black": values["black"], "white": values["white"]}
         self.time_ms = time_ms
+        if values.get("opening") == "swap2":
+            # The opener is the side that would be black.
+            self.opening = "swap2"
+            self.swap2 = {"opener": values["black"], "chooser": values["white"], "stage": "open"}
         self._position_changed()
         if self.engine_status == "failed":
             self.engine_status = "not started"
@@ -318,8 +345,12 @@ class Session:
             raise Refused("move %d of %d is shown: a move here throws away the %d later move%s, and only a "
                           "request to branch may do that" % (len(position.moves), len(game.moves), later,
                                                             "" if later == 1 else "s"))
+        if later and len(position.moves) < self.opening_length:
+            raise Refused("the opening's %d stones stay: a new branch starts after them" % self.opening_length)
         mover = colour_name(position.to_move())
-        if not later and self.sides[mover] == ENGINE:
+        if self.swap2 is not None:
+            self._check_swap2_stone(x, y)
+        elif not later and self.sides[mover] == ENGINE:
             raise Refused("it is the engine's move (%s): wait for it, or press Stop to have it move now" % mover)
         self._abort_search()
         if later:
@@ -327,6 +358,10 @@ class Session:
             self._forget_scores_after(len(game.moves))
             self._set_view(None)
         game.play(x, y)
+        if self.swap2 is not None:
+            stage = self.swap2["stage"]
+            if (stage, len(game.moves)) in (("open", 3), ("two", 5)):
+                self.swap2["stage"] = "choose" if stage == "open" else "final"
         self._position_changed()
         self._settle()
 
@@ -334,20 +369,45 @@ class Session:
         game = self.game
         if not game.moves:
             raise Refused("there is no move to take back")
+        if self.swap2 is not None:
+            self._undo_swap2_stone()
+            return
+        count = 1
+        both = PERSON not in self.sides.values()
+        if not both:
+            # Back to the person's move: the engine's reply goes too.
+            while count < min(2, len(game.moves)) and self._side_after_taking(count) == ENGINE:
+                count += 1
+        if len(game.moves) - count < self.opening_length:
+            raise Refused("the opening's %d stones stay; start a new game to open again" % self.opening_length)
         self._abort_search()
         self._set_view(None)      # undo takes back at the game's end, and shows it
-        count = 1
-        if PERSON not in self.sides.values():
+        if both:
             # The engine plays both sides: taking back alone would only make
             # it play again, so the person takes both sides over.
             self.sides = {"black": PERSON, "white": PERSON}
             self._notice("info", "The engine no longer plays either side; tick a side to let it play on.")
-        else:
-            # Back to the person's move: the engine's reply goes too.
-            while count < min(2, len(game.moves)) and self._side_after_taking(count) == ENGINE:
-                count += 1
         game.take_back(count)
         self._forget_scores_after(len(game.moves))
+        self._position_changed()
+        self._settle()
+
+    def _undo_swap2_stone(self):
+        """Takes back the person's last step of a swap2 opening under way: a
+        stone the person placed (the step that placed it is due again) or the
+        choice to place two more. The engine's stones stay."""
+        count = len(self.game.moves)
+        if self.swap2["stage"] == "two" and count == 3:
+            # The choice to place two more stones is taken back; nothing was placed yet.
+            self.swap2["stage"] = "choose"
+            self.dirty = True
+            return
+        if self.swap2["opener" if count <= 3 else "chooser"] == ENGINE:
+            raise Refused("the engine's opening stones stay; start a new game to open again")
+        self._abort_search()
+        self.game.take_back(1)
+        self.swap2["stage"] = "open" if count <= 3 else "two"
+        self._forget_scores_after(count - 1)
         self._position_changed()
         self._settle()
 
@@ -367,8 +427,93 @@ class Session:
         if self.search is not None:
             if self.search.purpose == "analysis":
                 raise Refused("the engine is analysing this position already")
-            raise Refused("the engine is thinking about its move; its lines are shown as it thinks")
+            raise Refused(self._busy())
         self._start_search("analysis")
+
+    def _busy(self):
+        """Why the engine cannot take another search now."""
+        return {"analysis": "the engine is analysing; press Stop first",
+                "move": "the engine is thinking about its move; its lines are shown as it thinks",
+                "swap2": "the engine is making its swap2 choice; press Stop to have it choose now",
+                "balance": "the engine is looking for balancing moves; press Stop to have its best now",
+                }[self.search.purpose]
+
+    def _do_balance(self, values):
+        count = values["count"]
+        if count not in (1, 2):
+            raise Refused("balance asks for one move or a pair of moves (1 or 2)", 400)
+        position = self._position()
+        if position.over():
+            raise Refused("the game is over; take a move back or start a new game to balance")
+        if position.size * position.size - len(position.moves) < count:
+            raise Refused("the board has no room left for %s" % ("a move" if count == 1 else "two moves"))
+        if self.search is not None:
+            raise Refused(self._busy())
+        self._prepare(False)
+        self._begin("balance", ["INFO TIMEOUT_TURN %d" % self.time_ms, "INFO LEVEL %d" % engine_lines.MAX_LEVEL,
+                                "YXBALANCE%s 0" % ("ONE" if count == 1 else "TWO")],
+                    self.time_ms / 1000.0 + self.config.move_grace, count=count, weighed=[], answer=None)
+
+    def _do_swap2(self, values):
+        negotiation = self.swap2
+        if negotiation is None:
+            raise Refused("there is no swap2 choice to make: %s" % (
+                "the colours are chosen" if self.opening == "swap2" else "this game did not open by swap2"))
+        stage = negotiation["stage"]
+        if negotiation[SWAP2_ROLES[stage]] == ENGINE:
+            raise Refused("this step of the opening is the engine's; wait for it, or press Stop to have it "
+                          "answer now")
+        if stage not in SWAP2_STEP_CHOICES:
+            raise Refused("no swap2 choice is due yet: place %s first" % (
+                "the three opening stones (black, white, black)" if stage == "open"
+                else "the two stones (white, then black)"))
+        choice = values["choice"]
+        if choice not in SWAP2_STEP_CHOICES[stage]:
+            raise Refused("with five stones the choice is black or white (and the sixth stone)")
+        self._abort_search()
+        if choice == "two":
+            negotiation["stage"] = "two"
+            self.dirty = True
+        else:
+            self._colours_chosen(choice)
+        self._settle()
+
+    def _check_swap2_stone(self, x, y):
+        """Refuses a stone the person may not place at this step of a swap2 opening."""
+        negotiation = self.swap2
+        stage = negotiation["stage"]
+        if negotiation[SWAP2_ROLES[stage]] == ENGINE:
+            raise Refused("the engine %s; wait for it" % {
+                "open": "opens (swap2): it places the first three stones",
+                "choose": "chooses (swap2): black, white and the fourth stone, or two more stones",
+                "final": "chooses its colour (swap2)"}[stage])
+        if stage in SWAP2_STEP_CHOICES:
+            raise Refused("choose first (swap2): take black, or play the %s stone%s"
+                          % ("fourth" if stage == "choose" else "sixth",
+                             ", or place two more stones" if stage == "choose" else ""))
+        self.game.check_opening_stone(x, y)
+
+    def _swap2_name(self, role):
+        """The opener or the chooser, for a message."""
+        negotiation = self.swap2
+        if negotiation["opener"] == negotiation["chooser"]:
+            return "the opener" if role == "opener" else "the second player"
+        return "you" if negotiation[role] == PERSON else "the engine"
+
+    def _colours_chosen(self, colour):
+        """Ends a swap2 opening: whoever's step it is takes `colour`, and the
+        sides follow."""
+        negotiation = self.swap2
+        role = SWAP2_ROLES[negotiation["stage"]]
+        other = "chooser" if role == "opener" else "opener"
+        names = {role: self._swap2_name(role), other: self._swap2_name(other)}
+        black, white = (role, other) if colour == "black" else (other, role)
+        self.sides = {"black": negotiation[black], "white": negotiation[white]}
+        self.swap2 = None
+        self.opening_length = len(self.game.moves)
+        self._notice("info", "Swap2: black for %s, white for %s; white plays the %s stone."
+                             % (names[black], names[white], "fourth" if self.opening_length == 3 else "sixth"))
+        self.dirty = True
 
     def _do_nbest(self, values):
         count = values["count"]
@@ -380,6 +525,8 @@ class Session:
             self._start_search("analysis")
 
     def _do_sides(self, values):
+        if self.swap2 is not None:
+            raise Refused("the colours are being chosen (swap2); the sides can change once they are")
         self.sides = {"black": values["black"], "white": values["white"]}
         search = self.search
         if search is not None and (search.purpose == "move") != self._engine_to_move():
@@ -400,6 +547,8 @@ class Session:
         view = None if to == len(game.moves) else to
         if view == self.browsed:
             return
+        if self.swap2 is not None:
+            raise Refused("the opening is under way (swap2); browse once the colours are chosen")
         analysing = self.search is not None and self.search.purpose == "analysis"
         self._abort_search()
         self._set_view(view)
@@ -432,6 +581,7 @@ class Session:
     def _replace_game(self, game):
         self.game = game
         self.scores = {}
+        self.opening, self.swap2, self.opening_length = "normal", None, 0
         self._set_view(None)
 
     def _set_view(self, browsed):
@@ -445,8 +595,15 @@ class Session:
         return self.game if self.view_game is None else self.view_game
 
     def _engine_to_move(self):
-        """Whether the engine is to play its move now (never while browsing)."""
-        return self.browsed is None and self.sides[colour_name(self.game.to_move())] == ENGINE
+        """Whether the engine is to play its move now (never while browsing,
+        nor in a swap2 opening)."""
+        return (self.browsed is None and self.swap2 is None
+                and self.sides[colour_name(self.game.to_move())] == ENGINE)
+
+    def _engine_in_swap2(self):
+        """Whether the step of the swap2 opening under way is the engine's."""
+        negotiation = self.swap2
+        return negotiation is not None and negotiation[SWAP2_ROLES[negotiation["stage"]]] == ENGINE
 
     def _forget_scores_after(self, count):
         self.scores = {index: score for index, score in self.scores.items() if index <= count}
@@ -488,6 +645,13 @@ class Session:
             return
         if self._engine_to_move():
             self._start_search("move")
+            return
+        if self._engine_in_swap2():
+            self._prepare(False)
+            self._begin("swap2", ["INFO TIMEOUT_TURN %d" % self.time_ms, "INFO LEVEL %d" % self.level]
+                        + engine_lines.swap2_lines(position.moves),
+                        self.time_ms / 1000.0 + self.config.move_grace, stones=len(position.moves),
+                        weighed=[], answer=None)
             return
         needs_forbidden = position.rule == referee.RENJU and len(position.moves) > 0
         if self.engine is not None or needs_forbidden:
@@ -576,15 +740,21 @@ class Session:
 
     def _start_search(self, purpose):
         self._prepare(True)
-        game = self._position()
         analysis = purpose == "analysis"
-        self._send(["INFO TIMEOUT_TURN %d" % (0 if analysis else self.time_ms),
-                    "INFO LEVEL %d" % (engine_lines.MAX_LEVEL if analysis else self.level),
-                    "YXNBEST %d" % (self.nbest if analysis else 1)])
         allowed = self.config.analysis_limit if analysis else self.time_ms / 1000.0 + self.config.move_grace
+        self._begin(purpose, ["INFO TIMEOUT_TURN %d" % (0 if analysis else self.time_ms),
+                              "INFO LEVEL %d" % (engine_lines.MAX_LEVEL if analysis else self.level),
+                              "YXNBEST %d" % (self.nbest if analysis else 1)], allowed)
+
+    def _begin(self, purpose, lines, allowed, **shown):
+        """Sends the lines that start a search on the position shown; `shown`
+        adds to what the page is told of it."""
+        game = self._position()
+        self._send(lines)
         self.search = Search(purpose, game.to_move(), len(game.moves), allowed)
-        self.analysis = {"purpose": purpose, "colour": colour_name(game.to_move()),
-                         "move_number": len(game.moves) + 1, "running": True, "lines": {}, "best": None}
+        self.analysis = dict({"purpose": purpose, "colour": colour_name(game.to_move()),
+                              "move_number": len(game.moves) + 1, "running": True, "lines": {}, "best": None},
+                             **shown)
         self.engine_status = "thinking"
         self.dirty = True
 
@@ -612,7 +782,8 @@ class Session:
         if search.stop_sent:
             raise EngineTrouble("it did not stop within %g s" % self.config.stop_timeout)
         if search.purpose != "analysis":
-            raise EngineTrouble("no move within %.1f s" % search.allowed)
+            raise EngineTrouble("no %s within %.1f s" % ("move" if search.purpose == "move" else "answer",
+                                                         search.allowed))
         self._notice("info", "The analysis was stopped after %g s, the longest an analysis runs." % search.allowed)
         self._stop(search)
 
@@ -625,6 +796,9 @@ class Session:
             self.dirty = True
 
     def _engine_line(self, line):
+        if self.search.purpose in WEIGHINGS:
+            self._weighing_line(line)
+            return
         info = engine_lines.parse_info(line, self.game.size)
         if info is not None:
             self.analysis["lines"][info["multipv"]] = info
@@ -663,6 +837,69 @@ class Session:
             # An analysis or a search given up: the game did not change, and
             # the engine's own stone comes off its board again.
             self._prepare(False)
+
+    def _weighing_line(self, line):
+        """A line of the engine while it weighs swap2 or balancing moves; a
+        weighing of cells off the board is passed over."""
+        weighing = engine_lines.parse_weighing(line)
+        size = self._position().size
+        if weighing is not None and all(x < size and y < size for x, y in weighing["cells"]):
+            self.analysis["weighed"].append(weighing)
+            self.dirty = True
+            return
+        if line.startswith(("MESSAGE", "DEBUG")) or not line.strip():
+            return
+        self._weighing_done(line)
+
+    def _weighing_done(self, line):
+        """The engine's swap2 or balance answer: shown, and a swap2 answer
+        carried out in the game."""
+        search, self.search = self.search, None
+        self.engine_status = "ready"
+        self.analysis["running"] = False
+        self.dirty = True
+        if line.startswith("ERROR") and search.purpose == "balance":
+            # Nothing to balance there: the page is told, the engine is well.
+            if not search.aborted:
+                self._notice("warn", "The engine said: %s" % line[:200])
+            return
+        what = "SWAP2BOARD with %d stones" % search.index if search.purpose == "swap2" else "a balance request"
+        game = self._position()
+        cells = engine_lines.parse_cells(line)
+        swap = search.purpose == "swap2" and line.strip() == "SWAP" and search.index in (3, 5)
+        counts = {"swap2": {0: (3,), 3: (1, 2), 5: (1,)}.get(search.index, ()),
+                  "balance": (self.analysis.get("count"),)}[search.purpose]
+        if not swap and (cells is None or len(cells) not in counts):
+            raise EngineTrouble("it answered %r to %s" % (line[:80], what))
+        # The cells must be free, and black's not forbidden: tried on a copy first.
+        trial = game.prefix(len(game.moves))
+        for x, y in [] if swap else cells:
+            try:
+                trial.check_opening_stone(x, y)
+                trial.play(x, y)
+            except GameError as error:
+                raise EngineTrouble("it answered %r to %s: %s" % (line.strip()[:80], what, error))
+        self.failures = 0
+        if search.aborted:
+            return
+        if swap:
+            self.analysis["answer"] = "swap"
+            self._colours_chosen("black")
+            self._settle()
+            return
+        self.analysis["answer"] = [list(cell) for cell in cells]
+        if search.purpose == "balance":
+            return
+        if search.index == 0:
+            self.swap2["stage"] = "choose"
+        elif len(cells) == 2:
+            self.swap2["stage"] = "final"
+        else:
+            self._colours_chosen("white")     # and the cell is white's next stone
+        for x, y in cells:
+            self.game.play(x, y)
+        self.forbidden = []
+        self._settle()
 
     def _abort_search(self):
         """Ends the search under way without playing its move. An engine that
@@ -735,7 +972,32 @@ class Session:
             info["pv"] = [list(move) for move in info["pv"]]
             lines.append(info)
         best = analysis["best"]
-        return dict(analysis, lines=lines, best=list(best) if best else None)
+        state = dict(analysis, lines=lines, best=list(best) if best else None)
+        weighed = state.pop("weighed", None)
+        if weighed is not None:
+            # The closest to level of the latest round, as the engine weighs
+            # them; a pair's search weighs single moves on the way, not shown.
+            total = len(weighed)
+            if analysis["purpose"] == "balance":
+                weighed = [w for w in weighed if len(w["cells"]) == analysis["count"]]
+            latest = [w for w in weighed if w["round"] == weighed[-1]["round"]]
+            latest.sort(key=lambda w: abs(w["score"]["value"]) if w["score"]["kind"] == "value" else float("inf"))
+            answer = state["answer"]
+            chosen = [w for w in weighed if isinstance(answer, list) and [list(c) for c in w["cells"]] == answer]
+            shown = lambda w: {"round": w["round"], "cells": [list(c) for c in w["cells"]], "score": w["score"],
+                               "depth": w["depth"]}
+            state.update(weighed=total, closest=[shown(w) for w in latest[:3]],
+                         answer_weighing=shown(chosen[-1]) if chosen else None)
+        return state
+
+    def _swap2_state(self):
+        negotiation = self.swap2
+        if negotiation is None:
+            return None
+        stage = negotiation["stage"]
+        actor = negotiation[SWAP2_ROLES[stage]]
+        return dict(negotiation, actor=actor,
+                    choices=list(SWAP2_STEP_CHOICES.get(stage, ())) if actor == PERSON else [])
 
     def _publish(self):
         self.dirty = False
@@ -750,6 +1012,9 @@ class Session:
             "sides": dict(self.sides),
             "time_ms": self.time_ms,
             "nbest": self.nbest,
+            "opening": self.opening,
+            "opening_length": self.opening_length,
+            "swap2": self._swap2_state(),
             "forbidden": [list(cell) for cell in self.forbidden],
             "engine": {"status": self.engine_status, "restarts": self.restarts},
             "thinking": None if search is None else {

@@ -17,6 +17,8 @@ class CheckBatchTest(unittest.TestCase):
                      "START 15", "INFO RULE 2", "RESTART", "YXBOARD", "7,7,2", "8,8,1", "DONE", "YXSHOWFORBID",
                      "ABOUT", "INFO TIMEOUT_TURN 1000", "INFO LEVEL 1", "INFO LEVEL 10", "YXNBEST 3", "YXSTOP", "TAKEBACK 8,8", "END"])
         check_batch(["YXBOARD", "DONE"])
+        check_batch(["INFO TIMEOUT_TURN 300", "SWAP2BOARD", "DONE", "SWAP2BOARD", "7,7", "8,8", "6,6", "DONE",
+                     "SWAP2BOARD", "7,7", "8,8", "6,6", "0,0", "19,19", "DONE", "YXBALANCEONE 0", "YXBALANCETWO 0"])
 
     def test_everything_else_is_refused(self):
         cases = [
@@ -27,6 +29,12 @@ class CheckBatchTest(unittest.TestCase):
             ["YXBOARD", "7,7,1"], ["YXBOARD", "ABOUT", "DONE"], ["ABOUT\nEND"], ["ABOUT\r"], ["DONE"], [7],
             ["YXBOARD", "25,1,1", "DONE"], ["YXSTOP; END"], ["INFO LEVEL 0"], ["INFO LEVEL 11"], ["INFO LEVEL -1"],
             ["INFO LEVEL 5 "], ["INFO level 5"],
+            # swap2 blocks hold 0, 3 or 5 cells x,y; the board balances for a level position only
+            ["SWAP2BOARD", "7,7", "DONE"], ["SWAP2BOARD", "7,7", "8,8", "6,6", "5,5", "DONE"],
+            ["SWAP2BOARD", "7,7,1", "8,8", "6,6", "DONE"], ["SWAP2BOARD", "7,7", "8,8", "20,6", "DONE"],
+            ["SWAP2BOARD", "7,7", "8,8", "6,6"], ["SWAP2BOARD", "YXSTOP", "DONE"], ["YXBOARD", "7,7", "DONE"],
+            ["YXBALANCEONE 100"], ["YXBALANCETWO -5"], ["YXBALANCEONE"], ["YXBALANCEONE 0 "], ["yxbalanceone 0"],
+            ["YXBALANCETHREE 0"],
         ]
         for lines in cases:
             with self.subTest(lines=lines):
@@ -76,6 +84,40 @@ class ReadingTest(unittest.TestCase):
         self.assertEqual(engine_lines.parse_forbid("FORBID 07071919.", 15), [(7, 7)])
         self.assertIsNone(engine_lines.parse_forbid("FORBID 0707x.", 15))
         self.assertIsNone(engine_lines.parse_forbid("OK", 15))
+
+    def test_swap2_and_balance_answers(self):
+        # (line, the cells it answers or None)
+        cases = [("7,7 8,6 5,5", [(7, 7), (8, 6), (5, 5)]), ("6,8", [(6, 8)]), ("8,6 9,6", [(8, 6), (9, 6)]),
+                 ("SWAP", None), ("7,7 SWAP", None), ("7,7,1", None), ("", None), ("7,\uff17 8,8", None)]
+        for line, cells in cases:
+            with self.subTest(line=line):
+                self.assertEqual(engine_lines.parse_cells(line), cells)
+        self.assertEqual(engine_lines.swap2_lines([(7, 7), (8, 6), (5, 5)]),
+                         ["SWAP2BOARD", "7,7", "8,6", "5,5", "DONE"])
+        self.assertEqual(engine_lines.swap2_lines([]), ["SWAP2BOARD", "DONE"])
+
+    def test_weighing_lines(self):
+        # (line, kind, round, cells, score text, depth); None: not a weighing
+        cases = [
+            ("MESSAGE SWAP2 round 1 7,7 8,6 5,5 ev -13 depth 10", "swap2", 1, [(7, 7), (8, 6), (5, 5)], "-13", 10),
+            ("MESSAGE SWAP2 7,7 8,6 6,8 ev -84 depth 14", "swap2", None, [(7, 7), (8, 6), (6, 8)], "-84", 14),
+            ("MESSAGE BALANCE round 2 7,5 ev -10000 depth 27", "balance", 2, [(7, 5)], "-10000", 27),
+            ("MESSAGE BALANCE round 2 8,6 5,9 ev +M5 depth 11", "balance", 2, [(8, 6), (5, 9)], "+M5", 11),
+            ("MESSAGE BALANCE round 2 ev 3 depth 11", None),
+            ("MESSAGE BALANCE round 2 8,6 ev x depth 11", None),
+            ("MESSAGE BALANCE round 2 8,\uff16 ev 3 depth 11", None),
+            ("MESSAGE depth 17-31 ev 100 n 1957k n/ms 2034 tm 962 pv Xi7", None),
+            ("MESSAGE SWAP2 7,7 8,6 6,8 ev -84", None),
+        ]
+        for line, *expected in cases:
+            with self.subTest(line=line):
+                found = engine_lines.parse_weighing(line)
+                if expected == [None]:
+                    self.assertIsNone(found)
+                    continue
+                kind, number, cells, score, depth = expected
+                self.assertEqual((found["kind"], found["round"], found["cells"], found["score"]["text"], found["depth"]),
+                                 (kind, number, cells, score, depth))
 
     def test_numbers_are_read_in_the_digits_0_to_9_only(self):
         # "\u00b2" passes str.isdigit, which int() cannot read; "\uff17" and "\u0667" pass \d, and int()

@@ -82,6 +82,29 @@ class PlayTest(unittest.TestCase):
             Game().take_back(1)
 
 
+class OpeningStoneTest(unittest.TestCase):
+    def test_an_opening_stone_is_refused_where_a_move_would_lose_or_fail(self):
+        # (rule, moves before, the stone, the refusal or None); the opening's stones go through the
+        # same rule checks as moves, but a forbidden black stone is refused instead of ending the game
+        cases = [
+            (2, DOUBLE_THREE, (7, 7), r"black stone of the opening may not stand on a forbidden point "
+                                      r"\(\{7,7\} is a double three\)"),
+            (0, DOUBLE_THREE, (7, 7), None),                 # freestyle forbids nothing
+            (2, DOUBLE_THREE[:-1], (7, 7), None),            # white to move there: white may
+            (2, [(7, 7)], (7, 7), r"\{7,7\} is already taken"),
+            (2, [], (15, 2), "off the 15x15 board"),
+        ]
+        for rule, moves, (x, y), refusal in cases:
+            with self.subTest(rule=rule, moves=len(moves), cell=(x, y)):
+                game = played(moves, rule=rule)
+                if refusal is None:
+                    self.assertEqual(game.check_opening_stone(x, y), (x, y))
+                else:
+                    with self.assertRaisesRegex(GameError, refusal):
+                        game.check_opening_stone(x, y)
+                self.assertEqual((game.moves, game.result), (moves, None))
+
+
 class SetUpTest(unittest.TestCase):
     def test_a_position_becomes_alternating_moves(self):
         game = Game()

@@ -3,7 +3,10 @@ gets and the state the page gets out.
 
 Most tests run a scripted engine (FAKE_ENGINE, started with a mode and a log
 file of every line it reads), so they can see exactly what the server sent
-and make the engine crash, hang or talk nonsense; a test may also stop the
+and make the engine crash, hang or talk nonsense (in mode swap2:A/B/... it
+answers its SWAP2BOARD blocks A, B, ... in turn, "_" for a space; in mode
+hold:A/B/... it does the same, and its swap2 and balance answers come only
+after YXSTOP); a test may also stop the
 engine's process (SIGSTOP), and the deadlines are short for those tests.
 RealEngineTest drives the built engine (build/pbrain-pebblon, or
 PEBBLON_ENGINE) the same way. RawClientCase's tests talk HTTP over sockets
@@ -21,12 +24,14 @@ import textwrap
 import threading
 import time
 import unittest
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import board_server  # noqa: E402
 import session as session_module  # noqa: E402
+import referee  # noqa: E402  (on the path session gives)
 from session import Config  # noqa: E402
 
 REAL_ENGINE = os.environ.get("PEBBLON_ENGINE", os.path.join(HERE, "..", "..", "build", "pbrain-pebblon"))
@@ -69,13 +74,46 @@ FAKE_ENGINE = textwrap.dedent('''\
         stones.append(move)
         out("%d,%d" % move)
 
-    in_board = False
+    def hold():
+        # In mode hold a swap2 or balance answer waits for YXSTOP, as on a long turn.
+        if kind != "hold":
+            return
+        for line in sys.stdin:
+            log.write(line)
+            log.flush()
+            if line.strip() == "YXSTOP":
+                break
+
+    def balance(count):
+        cells = " ".join("%d,%d" % (x, y) for y in range(size) for x in range(size) if (x, y) not in stones)
+        cells = " ".join(cells.split(" ")[:count])
+        if not stones:
+            hold()
+            out("ERROR nothing to balance on an empty board")
+            return
+        out("MESSAGE BALANCE round 1 %s ev 60 depth 2" % cells)
+        hold()
+        if count == 2:
+            # A pair's search weighs single moves on the way.
+            out("MESSAGE BALANCE round 2 %s ev 1 depth 5" % cells.split(" ")[0])
+        out("MESSAGE BALANCE round 2 %s ev -4 depth 6" % cells)
+        out(cells)
+
+    in_board, swap2_block, swap2_answers = False, None, arg.split("/") if kind in ("swap2", "hold") else []
     for line in sys.stdin:
         log.write(line)
         log.flush()
         line = line.strip()
         words = line.split(" ")
-        if in_board:
+        if swap2_block is not None:
+            if line != "DONE":
+                swap2_block.append(line)
+                continue
+            out("MESSAGE SWAP2 %s ev 5 depth 4" % " ".join(swap2_block or ["7,7", "8,8", "9,9"]))
+            hold()
+            out(swap2_answers.pop(0).replace("_", " ") if swap2_answers else "ERROR no answer scripted")
+            swap2_block = None
+        elif in_board:
             if line == "DONE":
                 in_board = False
             else:
@@ -104,6 +142,10 @@ FAKE_ENGINE = textwrap.dedent('''\
             out("FORBID " + arg + ".")
         elif words[0] == "YXNBEST":
             search()
+        elif words[0] == "SWAP2BOARD":
+            swap2_block = []
+        elif words[0] in ("YXBALANCEONE", "YXBALANCETWO"):
+            balance(1 if words[0] == "YXBALANCEONE" else 2)
         elif words[0] == "END":
             break
 ''')
@@ -563,6 +605,327 @@ class ScoreTest(BoardCase):
         self.assertEqual(state["scores"][2], {"depth": 2, "source": "analysis", "kind": "win", "in": 7})
 
 
+SWAP2_GAME = dict(NEW_GAME, opening="swap2")
+OPENING = [[7, 7], [8, 8], [6, 6]]      # three opening stones: black, white, black
+WHO = {"person": "you", "engine": "the engine"}
+
+
+class Swap2Test(BoardCase):
+    def swap2_game(self, mode, **fields):
+        """A server of its own whose scripted engine runs in `mode`, and a new swap2 game (NEW_GAME with
+        `fields` changed) on it."""
+        self.stop_server()
+        self.start_server(mode)
+        sid = self.open_session()
+        self.act(sid, dict(SWAP2_GAME, **fields))
+        return sid
+
+    def place(self, sid, cells):
+        state = None
+        for x, y in cells:
+            state = self.act(sid, "move", x=x, y=y)["state"]
+        return state
+
+    def asked(self):
+        """The engine's swap2 steps: (the turn's time, the level, the stones) of each SWAP2BOARD block."""
+        log = self.engine_log()
+        blocks = []
+        for index, line in enumerate(log):
+            if line == "SWAP2BOARD":
+                end = log.index("DONE", index)
+                stones = [list(map(int, cell.split(","))) for cell in log[index + 1:end]]
+                blocks.append((log[index - 2], log[index - 1], stones))
+        return blocks
+
+    def goes_on(self, sid, count, sides):
+        """After the opening's `count` stones the side to move plays on: the person (4,4) and then the
+        engine, or the engine at once; the engine searches one move for it."""
+        if sides[("black", "white")[count % 2]] == "person":
+            self.act(sid, "move", x=4, y=4)
+            count += 1
+        state = self.wait_for(sid, lambda s: len(s["moves"]) == count + 1 and s["thinking"] is None,
+                              "the engine's move")
+        self.assertEqual(state["moves"][-1], [0, 0])
+        self.assertEqual(self.engine_log().count("YXNBEST 1"), 1)
+
+    def refused(self, sid, cases):
+        """Each (request, text of the refusal) is refused (409), changes nothing and reaches no engine."""
+        before, sent = self.state(sid), self.engine_log()
+        for payload, message in cases:
+            with self.subTest(payload=payload):
+                reply = self.act(sid, dict(payload), expect=409)
+                self.assertIn(message, reply["error"])
+        after = self.state(sid)
+        for key in ("moves", "swap2", "sides"):
+            self.assertEqual(after[key], before[key])
+        self.assertEqual(self.engine_log(), sent)
+
+    def test_the_person_opens_and_the_engine_chooses(self):
+        # (the engine's answer to the three stones, the stones it adds, the person's choice after two more
+        # stones, who then plays black and white, the opening's stones)
+        cases = [
+            ("SWAP", [], None, ("engine", "person"), 3),                      # it takes black
+            ("6,8", [[6, 8]], None, ("person", "engine"), 3),                 # it stays white: its fourth stone
+            ("6,8 8,6", [[6, 8], [8, 6]], "black", ("person", "engine"), 5),  # two more: the person chooses
+            ("6,8 8,6", [[6, 8], [8, 6]], "white", ("engine", "person"), 5),
+        ]
+        for answer, added, choice, (black, white), length in cases:
+            with self.subTest(answer=answer, choice=choice):
+                sid = self.swap2_game("swap2:" + answer.replace(" ", "_"))
+                state = self.state(sid)
+                self.assertEqual((state["opening"], state["swap2"]), ("swap2", {
+                    "opener": "person", "chooser": "engine", "stage": "open", "actor": "person", "choices": []}))
+                self.place(sid, OPENING)
+                state = self.wait_for(sid, lambda s: s["thinking"] is None and len(s["moves"]) == 3 + len(added),
+                                      "the engine's choice")
+                self.assertEqual(self.asked(), [("INFO TIMEOUT_TURN 200", "INFO LEVEL 10", OPENING)])
+                analysis = state["analysis"]
+                self.assertEqual((analysis["purpose"], analysis["answer"], analysis["weighed"], analysis["running"]),
+                                 ("swap2", added or "swap", 1, False))
+                self.assertEqual(analysis["closest"], [{"round": None, "cells": OPENING, "depth": 4,
+                                                        "score": {"text": "5", "kind": "value", "value": 5}}])
+                self.assertEqual(state["moves"], OPENING + added)
+                if choice:
+                    self.assertEqual(state["swap2"], {"opener": "person", "chooser": "engine", "stage": "final",
+                                                      "actor": "person", "choices": ["black", "white"]})
+                    state = self.act(sid, "swap2", choice=choice)["state"]
+                sides = {"black": black, "white": white}
+                self.assertEqual((state["swap2"], state["sides"], state["opening_length"]), (None, sides, length))
+                self.assertEqual(state["notices"][-1]["text"],
+                                 "Swap2: black for %s, white for %s; white plays the %s stone."
+                                 % (WHO[black], WHO[white], "fourth" if length == 3 else "sixth"))
+                self.goes_on(sid, len(state["moves"]), sides)
+
+    def test_the_engine_opens_and_the_person_chooses(self):
+        # (the person's choice, the stones the person places then, the engine's last answer and the stones
+        # it adds, who then plays black and white, the opening's stones)
+        cases = [
+            ("black", [], None, [], ("person", "engine"), 3),       # the engine plays the fourth stone
+            ("white", [], None, [], ("engine", "person"), 3),       # the person does
+            ("two", [[6, 8], [8, 6]], "SWAP", [], ("engine", "person"), 5),
+            ("two", [[6, 8], [8, 6]], "3,3", [[3, 3]], ("person", "engine"), 5),
+        ]
+        for choice, placed, last, added, (black, white), length in cases:
+            with self.subTest(choice=choice, last=last):
+                answers = "7,7_8,8_6,6" + ("/" + last if last else "")
+                sid = self.swap2_game("swap2:" + answers, black="engine", white="person")
+                state = self.wait_for(sid, lambda s: s["thinking"] is None and len(s["moves"]) == 3,
+                                      "the engine's three stones")
+                self.assertEqual((state["moves"], state["analysis"]["answer"]), (OPENING, OPENING))
+                self.assertEqual(state["swap2"], {"opener": "engine", "chooser": "person", "stage": "choose",
+                                                  "actor": "person", "choices": ["black", "white", "two"]})
+                state = self.act(sid, "swap2", choice=choice)["state"]
+                if placed:
+                    self.assertEqual((state["swap2"]["stage"], state["swap2"]["actor"]), ("two", "person"))
+                    self.place(sid, placed)
+                    state = self.wait_for(sid, lambda s: s["thinking"] is None and s["swap2"] is None,
+                                          "the engine's last choice")
+                self.assertEqual(state["moves"], OPENING + placed + added)
+                self.assertEqual(self.asked(), [("INFO TIMEOUT_TURN 200", "INFO LEVEL 10", [])]
+                                 + ([("INFO TIMEOUT_TURN 200", "INFO LEVEL 10", OPENING + placed)] if placed else []))
+                sides = {"black": black, "white": white}
+                self.assertEqual((state["sides"], state["opening_length"]), (sides, length))
+                self.goes_on(sid, len(OPENING + placed + added), sides)
+
+    def test_steps_out_of_turn_are_refused_and_stop_has_the_engine_answer(self):
+        sid = self.swap2_game("hold:7,7_8,8_6,6/SWAP", black="engine", white="person", time_ms=5000)
+        self.wait_for_log("SWAP2BOARD")
+        self.refused(sid, [     # while the engine places the three stones
+            ({"action": "move", "x": 7, "y": 7}, "the engine opens (swap2): it places the first three stones; wait"),
+            ({"action": "swap2", "choice": "black"}, "this step of the opening is the engine's"),
+            ({"action": "balance", "count": 1}, "the engine is making its swap2 choice; press Stop"),
+            ({"action": "analyse"}, "the engine is making its swap2 choice"),
+            ({"action": "sides", "black": "person", "white": "person"}, "the colours are being chosen (swap2)"),
+            ({"action": "undo"}, "there is no move to take back"),
+        ])
+        self.assertTrue(self.act(sid, "stop")["state"]["thinking"]["stopping"])
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the engine's three stones after Stop")
+        self.assertEqual((state["moves"], state["swap2"]["stage"]), (OPENING, "choose"))
+        self.refused(sid, [     # while the person chooses
+            ({"action": "move", "x": 3, "y": 3}, "choose first (swap2): take black, or play the fourth stone, "
+                                                 "or place two more stones"),
+            ({"action": "undo"}, "the engine's opening stones stay; start a new game to open again"),
+            ({"action": "browse", "to": 1}, "the opening is under way (swap2); browse once the colours are chosen"),
+            ({"action": "stop"}, "the engine is not thinking"),
+        ])
+        self.act(sid, "swap2", choice="two")
+        self.act(sid, "move", x=6, y=8)
+        self.refused(sid, [
+            ({"action": "swap2", "choice": "black"},
+             "no swap2 choice is due yet: place the two stones (white, then black)"),
+        ])
+        # Undo takes back the person's steps: the stone, then the choice to place two more.
+        state = self.act(sid, "undo")["state"]
+        self.assertEqual((state["moves"], state["swap2"]["stage"]), (OPENING, "two"))
+        state = self.act(sid, "undo")["state"]
+        self.assertEqual((state["moves"], state["swap2"]["stage"], state["swap2"]["choices"]),
+                         (OPENING, "choose", ["black", "white", "two"]))
+        self.act(sid, "swap2", choice="two")
+        self.place(sid, [[6, 8], [8, 6]])
+        state = self.wait_for(sid, lambda s: s["thinking"] is not None, "the engine's last choice under way")
+        self.assertEqual((state["swap2"]["stage"], state["swap2"]["actor"], state["swap2"]["choices"]),
+                         ("final", "engine", []))
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["swap2"] is None, "the engine's last choice after Stop")
+        self.assertEqual((state["sides"], state["opening_length"]), ({"black": "engine", "white": "person"}, 5))
+        self.assertEqual(self.engine_log().count("YXSTOP"), 2)
+
+    def test_bad_stones_and_choices_are_refused(self):
+        sid = self.swap2_game("swap2:6,8_8,6")
+        self.place(sid, OPENING[:2])
+        # Two black stones make no forbidden point, so the referee is made to call 5,5 one: every black
+        # stone of the opening meets the rule's check, and is refused there instead of losing the game.
+        double_three = lambda board, x, y: "double three" if (x, y) == (5, 5) else None
+        with mock.patch.object(referee, "forbidden_reason", double_three):
+            self.refused(sid, [
+                ({"action": "move", "x": 5, "y": 5}, "a black stone of the opening may not stand on a forbidden "
+                                                     "point ({5,5} is a double three)"),
+                ({"action": "move", "x": 8, "y": 8}, "{8,8} is already taken"),
+                ({"action": "swap2", "choice": "black"}, "no swap2 choice is due yet: place the three opening stones"),
+                ({"action": "sides", "black": "engine", "white": "engine"}, "the colours are being chosen (swap2)"),
+            ])
+        # (request, status, text of the error): the request's own faults
+        cases = [
+            ({"action": "swap2", "choice": "red"}, 400, "swap2: choice: a swap2 choice is 'black', 'white', 'two'"),
+            ({"action": "swap2"}, 400, "swap2 needs the field 'choice'"),
+            (dict(SWAP2_GAME, opening="swap3"), 400, "new: opening: a game opens 'normal' or 'swap2'"),
+        ]
+        for payload, status, message in cases:
+            with self.subTest(payload=payload):
+                code, reply = self.request("POST", "/api/action", dict(payload, session=sid))
+                self.assertEqual(code, status, reply)
+                self.assertIn(message, reply["error"])
+        self.assertEqual((self.state(sid)["moves"], self.state(sid)["opening"]), (OPENING[:2], "swap2"))
+        self.act(sid, "move", x=6, y=6)
+        state = self.wait_for(sid, lambda s: s["thinking"] is None and len(s["moves"]) == 5, "the two stones")
+        self.refused(sid, [
+            ({"action": "swap2", "choice": "two"}, "with five stones the choice is black or white"),
+        ])
+        self.act(sid, "swap2", choice="white")
+        self.refused(sid, [({"action": "swap2", "choice": "black"},
+                            "there is no swap2 choice to make: the colours are chosen")])
+        self.act(sid, dict(NEW_GAME, white="person"))
+        self.refused(sid, [({"action": "swap2", "choice": "black"}, "this game did not open by swap2")])
+
+    def test_an_answer_that_does_not_fit_is_engine_trouble(self):
+        # (the engine's answer, who opens, why it failed): the engine is started again and asked again,
+        # three times
+        cases = [
+            ("7,7 8,8", "engine", "it answered '7,7 8,8' to SWAP2BOARD with 0 stones"),
+            ("SWAP", "engine", "it answered 'SWAP' to SWAP2BOARD with 0 stones"),
+            ("7,7 7,7 8,8", "engine", "it answered '7,7 7,7 8,8' to SWAP2BOARD with 0 stones: {7,7} is already taken"),
+            ("7,7 8,8 15,3", "engine", "it answered '7,7 8,8 15,3' to SWAP2BOARD with 0 stones: {15,3} is off the "
+                                       "15x15 board"),
+            ("8,8", "person", "it answered '8,8' to SWAP2BOARD with 3 stones: {8,8} is already taken"),
+            ("6,8 8,6 9,9", "person", "it answered '6,8 8,6 9,9' to SWAP2BOARD with 3 stones"),
+            ("ERROR bad", "person", "it answered 'ERROR bad' to SWAP2BOARD with 3 stones"),
+        ]
+        for answer, opener, reason in cases:
+            with self.subTest(answer=answer):
+                chooser = "engine" if opener == "person" else "person"
+                sid = self.swap2_game("swap2:" + "/".join([answer.replace(" ", "_")] * 3), black=opener, white=chooser)
+                stones = OPENING if opener == "person" else []
+                self.place(sid, stones)
+                state = self.wait_for(sid, lambda s: s["engine"]["status"] == "failed", "the third failure")
+                failed = "The engine failed (%s); it is being started again." % reason
+                self.assertEqual([notice["text"] for notice in state["notices"]], [
+                    failed, "The engine is running again.", failed, "The engine is running again.",
+                    "The engine failed 3 times in a row (last: %s); start a new game to try again." % reason])
+                self.assertEqual([block[2] for block in self.asked()], [stones] * 3)
+                self.assertEqual((state["moves"], state["swap2"]["stage"], state["swap2"]["actor"]),
+                                 (stones, "open" if opener == "engine" else "choose", "engine"))
+
+    def test_undo_and_branches_stop_at_the_opening_stones(self):
+        sid = self.swap2_game("swap2:6,8")
+        self.place(sid, OPENING[:2])
+        state = self.act(sid, "undo")["state"]           # the person's own stone of the opening
+        self.assertEqual((state["moves"], state["swap2"]["stage"]), ([[7, 7]], "open"))
+        self.place(sid, OPENING[1:])
+        state = self.wait_for(sid, lambda s: s["thinking"] is None and len(s["moves"]) == 4, "the engine's fourth stone")
+        self.assertEqual((state["sides"], state["opening_length"]), ({"black": "person", "white": "engine"}, 3))
+        # Undo would take the engine's fourth stone and the third.
+        self.refused(sid, [({"action": "undo"}, "the opening's 3 stones stay; start a new game to open again")])
+        self.act(sid, "move", x=3, y=3)
+        self.wait_for(sid, lambda s: s["thinking"] is None and len(s["moves"]) == 6, "the engine's reply")
+        self.assertEqual(len(self.act(sid, "undo")["state"]["moves"]), 4)
+        self.act(sid, "browse", to=2)
+        self.refused(sid, [({"action": "move", "x": 4, "y": 4, "branch": True},
+                            "the opening's 3 stones stay: a new branch starts after them")])
+        self.act(sid, "browse", to=3)
+        state = self.act(sid, "move", x=9, y=9, branch=True)["state"]
+        self.assertEqual(state["moves"], OPENING + [[9, 9]])
+        self.assertEqual(len(self.asked()), 1)             # the opening was never asked for again
+
+
+class BalanceTest(BoardCase):
+    def test_the_answer_and_the_closest_weighings_are_shown(self):
+        sid = self.start_game(white="person")
+        # (count, the command, the answer, the weighings; the single move a pair's search weighs is not shown)
+        cases = [(1, "YXBALANCEONE 0", [[0, 0]], 2), (2, "YXBALANCETWO 0", [[0, 0], [1, 0]], 3)]
+        for count, command, answer, weighed in cases:
+            with self.subTest(count=count):
+                state = self.act(sid, "balance", count=count)["state"]
+                self.assertEqual(state["thinking"]["purpose"], "balance")
+                state = self.wait_for(sid, lambda s: s["thinking"] is None, "the balancing answer")
+                self.assertEqual(self.engine_log()[-3:], ["INFO TIMEOUT_TURN 200", "INFO LEVEL 10", command])
+                weighing = {"round": 2, "cells": answer, "depth": 6,
+                            "score": {"text": "-4", "kind": "value", "value": -4}}
+                self.assertEqual(state["analysis"], {
+                    "purpose": "balance", "colour": "white", "move_number": 2, "running": False, "lines": [],
+                    "best": None, "count": count, "answer": answer, "weighed": weighed, "closest": [weighing],
+                    "answer_weighing": weighing})
+                self.assertEqual((state["moves"], state["scores"]), ([[7, 7]], [None, None]))   # nothing played
+        # (request, status, text of the error)
+        cases = [
+            ({"action": "balance", "count": 3}, 400, "balance asks for one move or a pair of moves (1 or 2)"),
+            ({"action": "balance", "count": 0}, 400, "balance asks for one move or a pair of moves (1 or 2)"),
+            ({"action": "balance", "count": "2"}, 400, "balance: count: a whole number was expected"),
+            ({"action": "balance"}, 400, "balance needs the field 'count'"),
+        ]
+        sent = self.engine_log()
+        for payload, status, message in cases:
+            with self.subTest(payload=payload):
+                code, reply = self.request("POST", "/api/action", dict(payload, session=sid))
+                self.assertEqual(code, status, reply)
+                self.assertIn(message, reply["error"])
+        self.assertEqual(self.engine_log(), sent)
+
+    def test_an_error_answer_is_a_notice_and_a_lost_game_is_not_balanced(self):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, white="person"))
+        self.act(sid, "balance", count=1)                  # the scripted engine finds nothing on an empty board
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the engine's answer")
+        self.assertEqual(state["notices"][-1], {"id": 1, "level": "warn",
+                                                "text": "The engine said: ERROR nothing to balance on an empty board"})
+        self.assertEqual((state["engine"], state["analysis"]["answer"]), ({"status": "ready", "restarts": 0}, None))
+        self.act(sid, DOUBLE_THREE_SETUP)
+        self.act(sid, "move", x=7, y=7)                     # forbidden: white wins
+        reply = self.act(sid, "balance", count=2, expect=409)
+        self.assertIn("the game is over; take a move back or start a new game to balance", reply["error"])
+
+
+class HeldBalanceTest(BoardCase):
+    engine_mode = "hold"
+
+    def test_stop_has_the_engine_answer_at_once_and_a_move_gives_it_up(self):
+        sid = self.start_game(white="person", time_ms=5000)
+        self.act(sid, "balance", count=2)
+        state = self.wait_for(sid, lambda s: s["analysis"]["weighed"] == 1, "the first weighing")
+        self.assertEqual((state["thinking"], state["analysis"]["running"], state["analysis"]["closest"][0]["cells"]),
+                         ({"purpose": "balance", "colour": "white", "stopping": False}, True, [[0, 0], [1, 0]]))
+        self.assertIn("the engine is looking for balancing moves; press Stop",
+                      self.act(sid, "analyse", expect=409)["error"])
+        self.assertTrue(self.act(sid, "stop")["state"]["thinking"]["stopping"])
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the answer after Stop")
+        self.assertEqual((state["analysis"]["answer"], state["analysis"]["weighed"]), ([[0, 0], [1, 0]], 3))
+        # A move while it balances: the balance is given up and the move played.
+        self.act(sid, "balance", count=1)
+        self.wait_for_log("YXBALANCEONE 0")
+        state = self.act(sid, "move", x=3, y=3)["state"]
+        self.assertEqual((state["moves"], state["thinking"], state["analysis"]), ([[7, 7], [3, 3]], None, None))
+        self.assertEqual(self.engine_log().count("YXSTOP"), 2)
+
+
 class GameFileTest(BoardCase):
     def test_each_format_saved_loads_back_as_the_same_game(self):
         sid = self.open_session()
@@ -922,6 +1285,42 @@ class RealEngineTest(BoardCase):
         self.assertEqual(state["forbidden"], [[7, 7]])          # still black's
         self.act(sid, "move", x=14, y=14)
         self.assertEqual(self.act(sid, "move", x=7, y=7)["state"]["result"]["winner"], "white")
+
+    def test_a_swap2_opening_and_balance_stopped_on_a_long_turn(self):
+        sid = self.open_session()
+        self.act(sid, dict(NEW_GAME, opening="swap2", black="engine", white="person", time_ms=10000))
+        self.wait_for(sid, lambda s: s["analysis"] and s["analysis"]["weighed"] > 0, "the first openings weighed")
+        self.act(sid, "stop")                               # it answers at once with the best it has
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the engine's three stones")
+        opening = state["moves"]
+        self.assertEqual((len(opening), state["analysis"]["answer"]), (3, opening))
+        self.assertEqual((state["swap2"]["actor"], state["swap2"]["choices"]), ("person", ["black", "white", "two"]))
+        closest = state["analysis"]["closest"]
+        self.assertTrue(closest and all(len(weighing["cells"]) == 3 for weighing in closest), closest)
+        self.act(sid, "time", time_ms=300)
+        self.act(sid, "swap2", choice="two")
+        for x, y in [(0, 14), (14, 0)]:                     # white, black: far from the engine's stones
+            self.act(sid, "move", x=x, y=y)
+        state = self.wait_for(sid, lambda s: s["swap2"] is None and s["thinking"] is None, "the engine's colour")
+        answer = state["analysis"]["answer"]
+        if answer == "swap":                                # it takes black; the person plays the sixth stone
+            self.assertEqual((state["sides"], len(state["moves"])), ({"black": "engine", "white": "person"}, 5))
+        else:                                               # it takes white and plays the sixth
+            self.assertEqual((state["sides"], state["moves"]), ({"black": "person", "white": "engine"},
+                                                                 opening + [[0, 14], [14, 0]] + answer))
+        self.assertEqual(state["opening_length"], 5)
+
+        self.act(sid, "sides", black="person", white="person")
+        self.act(sid, "time", time_ms=10000)
+        moves = state["moves"]
+        self.act(sid, "balance", count=2)
+        self.wait_for(sid, lambda s: s["analysis"]["weighed"] > 0, "the first pairs weighed")
+        self.act(sid, "stop")
+        state = self.wait_for(sid, lambda s: s["thinking"] is None, "the balancing pair")
+        pair = state["analysis"]["answer"]
+        self.assertEqual(len(pair), 2)
+        self.assertTrue(all(cell not in moves and 0 <= min(cell) and max(cell) < 15 for cell in pair), pair)
+        self.assertEqual((state["moves"], state["engine"]["restarts"]), (moves, 0))
 
     def test_lines_read_right_on_every_board_size(self):
         sid = self.open_session()

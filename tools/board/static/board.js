@@ -10,6 +10,12 @@
 // The page may show an earlier position of the game (browsing): the state's
 // `view` counts the moves shown; a move there starts a new branch once the
 // person agrees to lose the later moves.
+//
+// A game may open by swap2: the state's `swap2` says whose step it is and,
+// when it is the person's, the choices offered, which the page shows as
+// buttons. Balance asks the engine for the move (or pair of moves) after
+// which the position shown is level: the answer is marked on the board and
+// the candidates it found closest to level are listed with their scores.
 "use strict";
 
 const SVG = "http://www.w3.org/2000/svg";
@@ -215,6 +221,15 @@ function drawBoard(state) {
       node(svg, "text", { class: "hint-label", x: at(x), y: at(y) }, line.multipv);
     }
   }
+  const analysis = state.analysis;
+  if (!page.setup && analysis && analysis.purpose === "balance" && Array.isArray(analysis.answer)) {
+    // The side to move plays the first cell, the other side the second.
+    const colours = analysis.colour === "black" ? ["B", "W"] : ["W", "B"];
+    analysis.answer.forEach(([x, y], i) => {
+      node(svg, "circle", { class: "balance", cx: at(x), cy: at(y), r: CELL * 0.36, "data-cell": `${x},${y}` });
+      node(svg, "text", { class: "balance-label", x: at(x), y: at(y) }, colours[i]);
+    });
+  }
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
       const cell = node(svg, "rect", { class: "cell", x: at(x) - CELL / 2, y: at(y) - CELL / 2,
@@ -241,18 +256,26 @@ function countText(n) {
   return String(n);
 }
 
-// One tbody a line: its figures, then its moves on a row of their own.
+// One tbody a line: its figures, then its moves on a row of their own. A
+// swap2 or balance search shows what it weighed instead.
 function showLines(state) {
   const analysis = state.analysis;
   const table = $("lines");
   for (const body of [...table.tBodies]) body.remove();
   const thinking = state.thinking;
+  const weighing = analysis !== null && (analysis.purpose === "swap2" || analysis.purpose === "balance");
+  table.hidden = weighing;
+  $("weighings").hidden = !weighing;
   if (!analysis) {
     $("search-title").textContent = "";
     return;
   }
-  const what = analysis.purpose === "move" ? "Its move" : "Analysis";
   const how = analysis.running ? (thinking && thinking.stopping ? "stopping…" : "thinking…") : "done";
+  if (weighing) {
+    showWeighings(state, how);
+    return;
+  }
+  const what = analysis.purpose === "move" ? "Its move" : "Analysis";
   let title = `${what} ${analysis.move_number} (${analysis.colour} to play): ${how}`;
   if (!analysis.running && analysis.best) title += `; best ${cellName(...analysis.best, state.size)}`;
   $("search-title").textContent = title;
@@ -276,6 +299,45 @@ function showLines(state) {
     moves.className = "pv";
     moves.colSpan = cells.length;
     moves.textContent = line.pv.map(([x, y]) => cellName(x, y, state.size)).join(" ");
+  }
+}
+
+const cellsText = (cells, size) => cells.map(([x, y]) => cellName(x, y, size)).join(" ");
+
+// A weighing's score as the engine gives it: signed, or a win or loss in so many moves.
+function weighingScore(score) {
+  return score.kind === "value" ? (score.value > 0 ? "+" : "") + score.value : score.text;
+}
+
+// The swap2 or balance search: its answer, and the candidates closest to level.
+function showWeighings(state, how) {
+  const analysis = state.analysis;
+  const answer = analysis.answer;
+  let title;
+  if (analysis.purpose === "swap2") {
+    title = `Swap2 with ${analysis.stones} stones: ${how}`;
+    if (answer === "swap") title += "; it takes black";
+    else if (answer) title += `; it places ${cellsText(answer, state.size)}`;
+  } else {
+    const what = analysis.count === 1 ? "one move" : "a pair of moves";
+    title = `Balance with ${what}, move ${analysis.move_number} (${analysis.colour} to play): ${how}`;
+    if (answer) title += `; level after ${cellsText(answer, state.size)}`;
+  }
+  $("search-title").textContent = `${title} (${analysis.weighed} weighed)`;
+  const table = $("weighings");
+  for (const body of [...table.tBodies]) body.remove();
+  const body = table.createTBody();
+  const chosen = JSON.stringify(answer);
+  for (const weighed of analysis.closest) {
+    const row = body.insertRow();
+    if (JSON.stringify(weighed.cells) === chosen) row.className = "answer";
+    const cells = [["cells", cellsText(weighed.cells, state.size)], ["score", weighingScore(weighed.score)],
+                   ["depth", weighed.depth], ["round", weighed.round === null ? "" : weighed.round]];
+    for (const [name, text] of cells) {
+      const cell = row.insertCell();
+      cell.className = name;
+      cell.textContent = text;
+    }
   }
 }
 
@@ -381,8 +443,30 @@ function drawGraph(state) {
 
 // -- the whole page ----------------------------------------------------------------
 
+// What the swap2 step under way asks of whom; the person's choices are buttons.
+function swap2Text(state) {
+  const swap2 = state.swap2;
+  const opener = swap2.stage === "open" || swap2.stage === "final";
+  const who = swap2.actor === "engine" ? "the engine" : "you";
+  const placed = state.moves.length;
+  const person = {
+    open: `place the three opening stones: black, white, black (${placed} of 3 placed)`,
+    choose: "take black, take white and play the fourth stone, or place two more stones",
+    two: `place two more stones: white, then black (${placed - 3} of 2 placed)`,
+    final: "take black, or take white and play the sixth stone",
+  };
+  const engine = {
+    open: "placing the three opening stones…",
+    choose: "choosing a colour, or two more stones…",
+    final: "choosing its colour…",
+  };
+  const text = swap2.actor === "engine" ? engine[swap2.stage] : person[swap2.stage];
+  return `Swap2, ${opener ? "opener" : "second player"} (${who}): ${text}`;
+}
+
 function statusText(state) {
   if (page.setup) return "Setting up a position: click cells, then “Analyse it”.";
+  if (state.swap2) return swap2Text(state);
   const later = state.moves.length - state.view;
   if (later > 0) {
     const mover = state.view % 2 === 0 ? "Black" : "White";
@@ -410,7 +494,8 @@ function show(state) {
   drawGraph(state);
   const later = state.moves.length - state.view;
   $("view-text").textContent = later > 0 ? `move ${state.view - state.setup} of ${state.moves.length - state.setup}` : "";
-  $("first").disabled = $("back").disabled = state.view <= state.setup;
+  // The opening's stones are placed at the game's end: no browsing meanwhile.
+  $("first").disabled = $("back").disabled = state.view <= state.setup || state.swap2 !== null;
   $("forward").disabled = $("last").disabled = later === 0;
   for (const notice of state.notices) {
     if (page.noticesShown.has(notice.id)) continue;
@@ -427,7 +512,12 @@ function show(state) {
   }
   const thinking = state.thinking !== null;
   $("stop").disabled = !thinking;
-  $("analyse").disabled = thinking || (state.result !== null && later === 0);
+  $("analyse").disabled = $("balance").disabled = thinking || (state.result !== null && later === 0);
+  const choices = state.swap2 ? state.swap2.choices : [];
+  $("swap2-choices").hidden = choices.length === 0;
+  for (const choice of ["black", "white", "two"]) $("swap2-" + choice).hidden = !choices.includes(choice);
+  $("swap2-white").textContent = `Take white and play the ${state.moves.length > 3 ? "sixth" : "fourth"} stone`;
+  document.body.dataset.swap2 = state.swap2 ? `${state.swap2.stage} ${state.swap2.actor}` : "";
   $("undo").disabled = state.moves.length === 0;
   document.body.dataset.moves = state.moves.length;
   document.body.dataset.view = state.view;
@@ -538,7 +628,7 @@ function wire() {
     enterSetup(false);
     const number = (id) => Number($(id).value);
     send("new", { size: number("size"), rule: number("rule"), time_ms: number("time"), level: number("level"),
-                  ...sides() });
+                  opening: $("opening").value, ...sides() });
   });
   $("level").addEventListener("change", () => send("level", { level: Number($("level").value) }));
   $("notation").value = page.notation;
@@ -569,6 +659,10 @@ function wire() {
   $("undo").addEventListener("click", () => send("undo"));
   $("stop").addEventListener("click", () => send("stop"));
   $("analyse").addEventListener("click", () => send("analyse"));
+  $("balance").addEventListener("click", () => send("balance", { count: Number($("balance-count").value) }));
+  for (const choice of ["black", "white", "two"]) {
+    $("swap2-" + choice).addEventListener("click", () => send("swap2", { choice }));
+  }
   $("nbest").addEventListener("change", () => send("nbest", { count: Number($("nbest").value) }));
   $("time").addEventListener("change", () => send("time", { time_ms: Number($("time").value) }));
   $("engine-black").addEventListener("change", () => send("sides", sides()));
