@@ -17,9 +17,11 @@ namespace {
 
 // Nodes beyond this many stones score 0: the game is as good as drawn.
 constexpr uint32_t STONE_LIMIT = 200;
-// Nodes between two looks at the clock and the node budget.
+// Nodes between two restarts of every thread's countdown.
 constexpr int32_t CALLS_BETWEEN_TIME_CHECKS = 4095;
-// A thread's nodes between two looks at the clock alone (a power of two).
+// A thread's nodes between two looks at the clock and the node budget (a
+// power of two): a search to a node count stops within a few hundred nodes
+// of it, not up to half as many again.
 constexpr int32_t CLOCK_CALLS = 256;
 // Searched moves remembered for the history penalty.
 constexpr int32_t QUIETS_CAPACITY = 64;
@@ -37,7 +39,7 @@ void pollStop(SearchThread& thread) {
         for (uint64_t i = 0; i < Threads.count; ++i) Threads.threads[i]->resetCalls.store(true, std::memory_order_seq_cst);
         checkTime();
     } else if ((thread.callsCnt & (CLOCK_CALLS - 1)) == 0) {
-        checkClock();
+        checkTime();
     }
 }
 

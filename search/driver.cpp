@@ -133,13 +133,9 @@ void initTime(const SearchLimits& limits, uint32_t stoneCount, uint32_t cells) {
     Time.maximumTime = budget.maximum;
 }
 
-void checkClock() {
+void checkTime() {
     if (usesTimeManagement(Limits) && nowMs() - Time.startTime > Time.maximumTime - HARD_LIMIT_MARGIN_MS)
         raiseStop();
-}
-
-void checkTime() {
-    checkClock();
     if (Limits.nodes != 0 && totalNodes(Threads) >= Limits.nodes) raiseStop();
 }
 

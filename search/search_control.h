@@ -16,12 +16,9 @@ inline void raiseStop() {
 
 inline bool stopRequested() { return stopFlag.load(std::memory_order_relaxed); }
 
-// Called by the node searches every 4096 nodes: raises the stop flag when
-// the search's time or node budget is spent.
+// Called by the node searches every 256 nodes of their own: raises the stop
+// flag when the search's time or node budget is spent. Both are looked at
+// that often: on a loaded machine 4096 nodes can take longer than a whole
+// move may, and a search to a node count should stop at that count (the
+// threat searches' nodes between two looks add up to thousands).
 void checkTime();
-
-// The clock alone, which the node searches also look at every 256 nodes of
-// their own: on a loaded machine 4096 nodes can take longer than a whole
-// move may (the node budget keeps the coarser check, so that a search to a
-// node count stops where it always did).
-void checkClock();

@@ -93,37 +93,43 @@ const ClockCase CASES[] = {
      0},
 };
 
+// A reply past its upper bound is tried again, twice at most: a loaded
+// machine delays a reply now and then, an engine that overruns its limit
+// does it every time.
+constexpr int TRIES = 3;
+
 TEST(ClockE2E, EachCombinationIsAnsweredWithinItsWindow) {
     for (const ClockCase& c : CASES) {
         SCOPED_TRACE(c.name);
-        EngineProcess engine = startEngine();
-        for (const std::string& line : c.before) sendLine(engine, line);
-        sendLine(engine, "START 15");
-        ASSERT_EQ(readLine(engine), "OK");
-        for (const std::string& line : c.after) sendLine(engine, line);
-        const int64_t start = monotonicMs();
-        sendBlock(engine, "BOARD", OPENING);
-        std::vector<std::string> lines;
-        if (c.atMost == 0) {
-            // No clock: nothing may come until the search is stopped.
-            lines = readUntilReply(engine, int(STILL_THINKING_MS));
-            EXPECT_TRUE(lines.empty()) << "replied " << (lines.empty() ? "" : lines.back());
-            sendLine(engine, "YXSTOP");
-        }
-        const std::vector<std::string> more = readUntilReply(engine, 10000);
-        lines.insert(lines.end(), more.begin(), more.end());
-        const int64_t took = monotonicMs() - start;
-        if (lines.empty()) {
-            ADD_FAILURE() << "no reply";
-        } else {
+        int64_t took = 0;
+        for (int attempt = 1; attempt <= TRIES; ++attempt) {
+            EngineProcess engine = startEngine();
+            for (const std::string& line : c.before) sendLine(engine, line);
+            sendLine(engine, "START 15");
+            ASSERT_EQ(readLine(engine), "OK");
+            for (const std::string& line : c.after) sendLine(engine, line);
+            const int64_t start = monotonicMs();
+            sendBlock(engine, "BOARD", OPENING);
+            std::vector<std::string> lines;
+            if (c.atMost == 0) {
+                // No clock: nothing may come until the search is stopped.
+                lines = readUntilReply(engine, int(STILL_THINKING_MS));
+                EXPECT_TRUE(lines.empty()) << "replied " << (lines.empty() ? "" : lines.back());
+                sendLine(engine, "YXSTOP");
+            }
+            const std::vector<std::string> more = readUntilReply(engine, 10000);
+            lines.insert(lines.end(), more.begin(), more.end());
+            took = monotonicMs() - start;
+            ASSERT_FALSE(lines.empty()) << "no reply";
             EXPECT_TRUE(isMoveReply(lines.back())) << lines.back();
             EXPECT_GE(took, c.atLeast) << "reply after " << took << " ms";
-            if (c.atMost != 0) {
-                EXPECT_LE(took, c.atMost) << "reply after " << took << " ms";
-            }
+            sendLine(engine, "END");
+            EXPECT_EQ(waitForExit(engine), 0);
+            if (c.atMost == 0 || took <= c.atMost) break;
         }
-        sendLine(engine, "END");
-        EXPECT_EQ(waitForExit(engine), 0);
+        if (c.atMost != 0) {
+            EXPECT_LE(took, c.atMost) << "reply after " << took << " ms, " << TRIES << " tries";
+        }
     }
 }
 

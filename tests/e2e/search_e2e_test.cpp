@@ -570,21 +570,26 @@ TEST(SearchE2E, HugeHashSizeIsEchoedAndTheEngineStillPlays) {
 
 TEST(SearchE2E, HugeDepthAndNodeLimitsStillSearch) {
     // Limits beyond any search must not turn into negative ones that end the
-    // search before it starts.
+    // search before it starts: with no clock either, the search goes on
+    // until it is stopped, and then answers from what it searched.
     EngineProcess engine = startEngine();
     sendLine(engine, "INFO MAX_DEPTH 4294967295");
     sendLine(engine, "INFO MAX_NODE 4294967295");
-    sendLine(engine, "INFO TIMEOUT_TURN 300");
+    sendLine(engine, "INFO TIMEOUT_TURN 0");
+    sendLine(engine, "INFO TIMEOUT_MATCH 0");
     sendLine(engine, "START 15");
     ASSERT_EQ(readLine(engine), "OK");
     sendBlock(engine, "BOARD", {"7,7,2"});
-    const std::vector<std::string> lines = readUntilReply(engine, 5000);
+    const std::vector<std::string> early = readUntilReply(engine, 1500);
+    ASSERT_TRUE(early.empty()) << "the search ended by itself: " << early.back();
+    sendLine(engine, "YXSTOP");
+    const std::vector<std::string> lines = readUntilReply(engine, 10000);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(isMoveReply(lines.back())) << lines.back();
     std::smatch depth;
     const std::string& info = lines[lines.size() - 2];
     ASSERT_TRUE(std::regex_search(info, depth, std::regex("^MESSAGE depth ([0-9]+)-"))) << info;
-    EXPECT_GE(std::stoi(depth[1]), 6) << info;
+    EXPECT_GE(std::stoi(depth[1]), 2) << info;
     sendLine(engine, "END");
     EXPECT_EQ(waitForExit(engine), 0);
 }

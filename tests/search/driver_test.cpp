@@ -224,6 +224,38 @@ TEST_F(IterateTest, LinesCutOffByAStopShowTheirLastCompletedDepth) {
     Threads.multiPV = 1;
 }
 
+// A search to a node count stops close to it: the self-play records are made
+// at a fixed count a move, and a search that ran on for thousands of nodes
+// past it (the threat searches' nodes between two looks at the budget) would
+// cost their time and let the budget's jitter change nothing.
+TEST_F(IterateTest, ANodeLimitStopsTheSearchCloseToIt) {
+    MainThread& main = mainThread(Threads);
+    const size_t pictures[] = {3, 15, 27, 38};
+    int stoppedAtTheLimit = 0;
+    for (size_t picture : pictures) {
+        for (uint64_t nodes = 2000; nodes <= 20000; nodes += 3000) {
+            SCOPED_TRACE("picture " + std::to_string(picture) + " MAX_NODE " + std::to_string(nodes));
+            auto game = std::make_unique_for_overwrite<Position>();
+            reset(*game, 20);
+            setupFromPicture(*game, benchmarkPictures[picture], COLOUR_X);
+            clear(TT);
+            copyFrom(main.position, *game, &main);
+            collectRootMoves(main.position, {{}, {}}, main.rootMoves);
+            if (main.rootMoves.size() < 2) continue;
+            main.rootDepth = main.completedDepth = 0;
+            clearSearchTables(Threads);
+            stopFlag.store(false);
+            Limits = SearchLimits{};
+            Limits.nodes = nodes;
+            iterate(main);
+            // A search may end below the count by itself (a proven result).
+            EXPECT_LE(totalNodes(Threads), nodes + nodes / 10 + 500);
+            if (totalNodes(Threads) >= nodes) ++stoppedAtTheLimit;
+        }
+    }
+    EXPECT_GE(stoppedAtTheLimit, 15);  // of 28: most searches are the limit's
+}
+
 TEST_F(IterateTest, TheAspirationWindowIsTheTunablesWidth) {
     // The same iterations with the window at its default, then at its
     // narrowest and widest: a window the driver did not take from the
