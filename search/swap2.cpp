@@ -16,8 +16,13 @@ constexpr double QUICK_SHARE = 0.45;
 // The part of the time the three-stone answer spends on the position itself
 // before it looks for a level pair.
 constexpr double THREE_JUDGED_SHARE = 0.35;
-// How far from the centre the opener's second and third stones lie.
-constexpr int OPENING_REACH = 2;
+// How far from the centre the opener's white stone and its second black
+// stone lie. From two black stones close together black wins most games in
+// freestyle, whatever a short search says; a black stone farther off adds
+// less to the first move's advantage, and among those the draw finds level
+// openings.
+constexpr int WHITE_REACH = 2;
+constexpr int BLACK_REACH = 4;
 
 // "MESSAGE SWAP2 [round R] <cells> ev N depth D": the white to move's ev
 // after the cells; rounds as in the balance lines.
@@ -49,20 +54,28 @@ void judgeOpening(OpeningJob& job, Opening& opening, int64_t ms, int round) {
     tell(job, opening.cells, probed, round);
 }
 
-// Distinct openings near the centre: black in the centre, white and black
-// within OPENING_REACH of it.
+// The cells within `reach` of the centre, the centre left out.
+std::vector<uint32_t> cellsNearCentre(int n, int reach) {
+    const int c = n / 2;
+    std::vector<uint32_t> near;
+    for (int x = std::max(0, c - reach); x <= std::min(n - 1, c + reach); ++x)
+        for (int y = std::max(0, c - reach); y <= std::min(n - 1, c + reach); ++y)
+            if (x != c || y != c) near.push_back(uint32_t(x) * 32 + uint32_t(y));
+    return near;
+}
+
+// Distinct openings near the centre: black in the centre, white within
+// WHITE_REACH of it and black within BLACK_REACH.
 std::vector<Opening> drawOpenings(const OpeningJob& job) {
     const int n = int(job.boardSize), c = n / 2;
     const uint32_t centre = uint32_t(c) * 32 + uint32_t(c);
-    std::vector<uint32_t> near;
-    for (int x = std::max(0, c - OPENING_REACH); x <= std::min(n - 1, c + OPENING_REACH); ++x)
-        for (int y = std::max(0, c - OPENING_REACH); y <= std::min(n - 1, c + OPENING_REACH); ++y)
-            if (x != c || y != c) near.push_back(uint32_t(x) * 32 + uint32_t(y));
+    const std::vector<uint32_t> whites = cellsNearCentre(n, WHITE_REACH);
+    const std::vector<uint32_t> blacks = cellsNearCentre(n, BLACK_REACH);
     std::vector<Opening> drawn;
     // Far more tries than needed: a repeat is only drawn again.
     for (uint32_t tries = 0; tries < 1000 && drawn.size() < OPENINGS_DRAWN; ++tries) {
-        const uint32_t white = near[levelRandom(job.seed, tries, 0) % near.size()];
-        const uint32_t black = near[levelRandom(job.seed, tries, 1) % near.size()];
+        const uint32_t white = whites[levelRandom(job.seed, tries, 0) % whites.size()];
+        const uint32_t black = blacks[levelRandom(job.seed, tries, 1) % blacks.size()];
         if (white == black) continue;
         const std::vector<uint32_t> cells{centre, white, black};
         if (std::any_of(drawn.begin(), drawn.end(), [&](const Opening& o) { return o.cells == cells; })) continue;
@@ -71,7 +84,7 @@ std::vector<Opening> drawOpenings(const OpeningJob& job) {
     return drawn;
 }
 
-bool level(int32_t whiteEv) { return std::abs(whiteEv) <= SWAP2_LEVEL_MARGIN; }
+bool closer(const Opening& a, const Opening& b) { return std::abs(a.whiteEv) < std::abs(b.whiteEv); }
 
 }  // namespace
 
@@ -84,24 +97,13 @@ Swap2Answer placeSwap2Opening(OpeningJob& job) {
         judgeOpening(job, openings[judged], quick, 1);
     }
     openings.resize(judged);
-    // The level ones in the order drawn (the seed's choice among them), then
-    // the rest by how close they came.
-    std::stable_sort(openings.begin(), openings.end(), [](const Opening& a, const Opening& b) {
-        if (level(a.whiteEv) != level(b.whiteEv)) return level(a.whiteEv);
-        if (level(a.whiteEv)) return a.drawn < b.drawn;
-        return std::abs(a.whiteEv) < std::abs(b.whiteEv);
-    });
+    // The closest to level are weighed again; which ones they are is the
+    // seed's draw.
+    std::stable_sort(openings.begin(), openings.end(), closer);
     const size_t again = std::min(OPENINGS_VERIFIED, openings.size());
     const int64_t longer = probeShare(job, 1.0, again);
     for (size_t i = 0; i < again && !jobOver(job); ++i) judgeOpening(job, openings[i], longer, 2);
-    // The first one still level, else the closest.
-    const auto chosen = std::find_if(openings.begin(), openings.begin() + again,
-                                     [](const Opening& o) { return level(o.whiteEv); });
-    if (chosen != openings.begin() + again) return {false, chosen->cells};
-    const auto closest = std::min_element(openings.begin(), openings.begin() + again, [](const Opening& a, const Opening& b) {
-        return std::abs(a.whiteEv) < std::abs(b.whiteEv);
-    });
-    return {false, closest->cells};
+    return {false, std::min_element(openings.begin(), openings.begin() + again, closer)->cells};
 }
 
 Swap2Answer answerSwap2Three(OpeningJob& job, const std::vector<uint32_t>& cells) {

@@ -86,7 +86,11 @@ TEST(OpeningE2E, TheOpenerPlacesThreeStonesDrawnFromTheSeed) {
         const auto cells = cellsOf(lines.back());
         ASSERT_EQ(cells.size(), 3u) << lines.back();
         EXPECT_EQ(cells[0], std::make_pair(7, 7));
-        for (const auto& [x, y] : cells) EXPECT_TRUE(std::abs(x - 7) <= 2 && std::abs(y - 7) <= 2) << x << "," << y;
+        const int reach[] = {0, 2, 4};  // black in the centre, white within 2, black within 4
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto& [x, y] = cells[i];
+            EXPECT_TRUE(std::abs(x - 7) <= reach[i] && std::abs(y - 7) <= reach[i]) << x << "," << y;
+        }
         expectFreeDistinctCells(cells, {});
         EXPECT_EQ(lines.front().rfind("MESSAGE SWAP2 round 1 7,7 ", 0), 0u) << lines.front();
         if (seed == 1 && !firstOfSeedOne.empty()) {
