@@ -150,6 +150,21 @@ protected:
         stopFlag.store(false);
         destroyPool(Threads);
     }
+    // A fresh search of `game` on the main thread to `nodes` nodes; false,
+    // and nothing searched, when the position has fewer than two moves.
+    static bool searchToNodeCount(MainThread& main, const Position& game, uint64_t nodes) {
+        clear(TT);
+        copyFrom(main.position, game, &main);
+        collectRootMoves(main.position, {{}, {}}, main.rootMoves);
+        if (main.rootMoves.size() < 2) return false;
+        main.rootDepth = main.completedDepth = 0;
+        clearSearchTables(Threads);
+        stopFlag.store(false);
+        Limits = SearchLimits{};
+        Limits.nodes = nodes;
+        iterate(main);
+        return true;
+    }
 };
 
 TEST_F(IterateTest, AStopBeforeTheFirstIterationStillLetsItComplete) {
@@ -179,15 +194,7 @@ TEST_F(IterateTest, LinesCutOffByAStopShowTheirLastCompletedDepth) {
     int cutOffLines = 0;
     for (uint64_t nodes = 20000; nodes <= 400000; nodes += 12000) {
         SCOPED_TRACE("MAX_NODE " + std::to_string(nodes));
-        clear(TT);
-        copyFrom(main.position, *game, &main);
-        collectRootMoves(main.position, {{}, {}}, main.rootMoves);
-        main.rootDepth = main.completedDepth = 0;
-        clearSearchTables(Threads);
-        stopFlag.store(false);
-        Limits = SearchLimits{};
-        Limits.nodes = nodes;
-        iterate(main);
+        ASSERT_TRUE(searchToNodeCount(main, *game, nodes));
         ASSERT_TRUE(stopRequested());
         if (main.pvIdx > 0 && main.pvIdx < 5) ++cutOffLines;
         const std::string text = infoLines(Threads, main, main.rootDepth, -SCORE_INFINITE, SCORE_INFINITE, 1);
@@ -238,16 +245,7 @@ TEST_F(IterateTest, ANodeLimitStopsTheSearchCloseToIt) {
             auto game = std::make_unique_for_overwrite<Position>();
             reset(*game, 20);
             setupFromPicture(*game, benchmarkPictures[picture], COLOUR_X);
-            clear(TT);
-            copyFrom(main.position, *game, &main);
-            collectRootMoves(main.position, {{}, {}}, main.rootMoves);
-            if (main.rootMoves.size() < 2) continue;
-            main.rootDepth = main.completedDepth = 0;
-            clearSearchTables(Threads);
-            stopFlag.store(false);
-            Limits = SearchLimits{};
-            Limits.nodes = nodes;
-            iterate(main);
+            if (!searchToNodeCount(main, *game, nodes)) continue;
             // A search may end below the count by itself (a proven result).
             EXPECT_LE(totalNodes(Threads), nodes + nodes / 10 + 500);
             if (totalNodes(Threads) >= nodes) ++stoppedAtTheLimit;
