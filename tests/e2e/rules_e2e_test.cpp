@@ -706,8 +706,9 @@ const SelfPlay SELF_PLAY[] = {
     {.name = "standard_six_blocks_and_play_goes_on", .rule = STANDARD, .opening = SIX_TO_BLOCK, .firstReply = "6,7",
      .overlineGoesOn = true},
     {.name = "standard_double_three", .rule = STANDARD, .opening = DOUBLE_THREE_OPENING, .firstReply = "7,7"},
-    {.name = "renju_from_BEGIN", .rule = RENJU},
-    {.name = "renju_from_an_opening", .rule = RENJU, .opening = DIRECT_OPENING},
+    // At 20,000 nodes these two games run past the move limit.
+    {.name = "renju_from_BEGIN", .rule = RENJU, .nodes = 25000},
+    {.name = "renju_from_an_opening", .rule = RENJU, .opening = DIRECT_OPENING, .nodes = 25000},
     {.name = "renju_white_six_wins", .rule = RENJU, .opening = SIX_TO_BLOCK, .firstReply = "6,7",
      .endsAtFirstReply = true},
     {.name = "renju_double_three_forbidden", .rule = RENJU, .opening = DOUBLE_THREE_OPENING,
