@@ -26,9 +26,9 @@ constexpr int32_t CLOCK_CALLS = 256;
 // Searched moves remembered for the history penalty.
 constexpr int32_t QUIETS_CAPACITY = 64;
 
-// Counts down to the next time check. Whichever thread runs the check
-// restarts every thread's countdown, so the pool looks at the clock about
-// once per 4096 nodes in all.
+// Counts down to the next look at the clock and the node budget, every 256
+// of the thread's own nodes. Whichever thread's countdown runs out restarts
+// every thread's.
 void pollStop(SearchThread& thread) {
     if (thread.resetCalls.load(std::memory_order_relaxed)) {
         thread.resetCalls.store(false, std::memory_order_relaxed);

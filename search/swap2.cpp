@@ -8,7 +8,7 @@
 
 namespace {
 
-// Openings drawn and weighed quickly; of the level ones, how many are
+// Openings drawn and weighed quickly; of the closest to level, how many are
 // weighed again for longer.
 constexpr size_t OPENINGS_DRAWN = 10;
 constexpr size_t OPENINGS_VERIFIED = 3;
@@ -45,7 +45,6 @@ void tell(const OpeningJob& job, const std::vector<uint32_t>& cells, const Probe
 struct Opening {
     std::vector<uint32_t> cells;
     int32_t whiteEv = 0;  // white to move
-    size_t drawn = 0;     // its place in the draw
 };
 
 void judgeOpening(OpeningJob& job, Opening& opening, int64_t ms, int round) {
@@ -79,7 +78,7 @@ std::vector<Opening> drawOpenings(const OpeningJob& job) {
         if (white == black) continue;
         const std::vector<uint32_t> cells{centre, white, black};
         if (std::any_of(drawn.begin(), drawn.end(), [&](const Opening& o) { return o.cells == cells; })) continue;
-        drawn.push_back({cells, 0, drawn.size()});
+        drawn.push_back({cells, 0});
     }
     return drawn;
 }
