@@ -316,7 +316,7 @@ int32_t search(Position& pos, StackEntry* ss, int32_t alpha, int32_t beta, int32
         // Make.
         prefetch(TT, keyAfter(pos, m));
         ss->currentMove = m;
-        ss->contHistory = stats.contHistory[statIndex(m)];
+        ss->contHistory = continuationRow(stats, statIndex(m));
         if constexpr (PvNode) (ss + 1)->pv = nullptr;
         makeMove(pos, m);
 

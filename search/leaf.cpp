@@ -171,7 +171,7 @@ int32_t answerSearch(Position& pos, StackEntry* ss, int32_t alpha, int32_t beta,
         const uint8_t cls = pos.sideToMove == 1 ? pos.classes[cell].x : pos.classes[cell].o;
         prefetch(TT, keyAfter(pos, m));
         ss->currentMove = m;
-        ss->contHistory = stats.contHistory[statIndex(m)];
+        ss->contHistory = continuationRow(stats, statIndex(m));
         // The child puts the stone only if the table does not end it first.
         makeVirtualMove(pos, m);
         int32_t value;

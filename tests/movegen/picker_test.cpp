@@ -76,7 +76,7 @@ protected:
     static void SetUpTestSuite() {
         buildClassTable();
         pos = std::make_unique_for_overwrite<Position>().release();
-        stats = std::make_unique_for_overwrite<SearchStats>().release();
+        stats = new SearchStats();  // zero: the clear wipes only the rows handed out
         batches = new MoveBatches;  // untouched until a picker writes a slice
     }
     static void TearDownTestSuite() {

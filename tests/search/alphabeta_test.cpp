@@ -464,8 +464,8 @@ TEST_F(AlphaBetaTest, TableCutoffsReturnTheStoredValueAndTrainTheStatistics) {
     // The previous move (entry ss - 1) and the rows it is continued from.
     (ss - 1)->currentMove = previous;
     (ss - 1)->moveCount = 1;
-    (ss - 1)->contHistory = thread->stats.contHistory[statIndex(previous)];
-    for (int k = 2; k <= 7; ++k) (ss - k)->contHistory = thread->stats.contHistory[100 + k];
+    (ss - 1)->contHistory = continuationRow(thread->stats, statIndex(previous));
+    for (int k = 2; k <= 7; ++k) (ss - k)->contHistory = continuationRow(thread->stats, 100 + k);
     const uint32_t p = statIndex(previous);
     const uint32_t t = statIndex(ttMove);
 
@@ -595,7 +595,7 @@ TEST_F(AlphaBetaTest, StatisticsFollowTheirFormulas) {
     clearSearchStats(thread->stats);
     StackEntry* root = freshStack();
     StackEntry* ss = root + 7;
-    for (int k = 1; k <= 7; ++k) (ss - k)->contHistory = thread->stats.contHistory[200 + k];
+    for (int k = 1; k <= 7; ++k) (ss - k)->contHistory = continuationRow(thread->stats, 200 + k);
     (ss - 1)->currentMove = oAt(3, 3);
     const MoveWord best = xAt(4, 4);
     const MoveWord quiets[] = {xAt(5, 5), xAt(6, 6)};
