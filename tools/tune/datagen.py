@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Self-play records for fitting the evaluation, played as tasks of a Dask
-cluster: a local one on this machine by default, or the cluster whose
-scheduler --scheduler names (every machine of it must have the engine and
-this checkout at the same paths).
+"""Self-play records for fitting the evaluation. With --workers 1 (and no
+--scheduler) the games are played in this process, one after another;
+otherwise as tasks of a Dask cluster: a local one with --workers workers,
+or the cluster whose scheduler --scheduler names (every machine of it must
+have the engine and this checkout at the same paths).
 
     /usr/bin/python3 tools/tune/datagen.py --engine build/pbrain-pebblon \\
         --rule 2 --games 20000 --nodes 12000 --seed 1 --out build-tune/renju.tsv
@@ -12,10 +13,11 @@ this checkout at the same paths).
 Game i of a job is drawn from the seed, the rule and i alone: its opening
 (a random short opening near the centre), and the node budget of each of
 its moves (--nodes, perturbed by up to --jitter either way, so that two
-games from one opening part ways). Each worker keeps an engine process a
-side for all its games (tools/tune/worker_engines.py), given to it --batch
-at a time (a task a game cost the scheduler and the worker more than a
-tenth of what the engines spent); a game starts with a cleared hash
+games from one opening part ways). Each worker (or this process) keeps an
+engine process a side for all its games (tools/tune/worker_engines.py); a
+cluster's worker is given them --batch at a time (a task a game cost the
+scheduler and the worker more than a tenth of what the engines spent); a
+game starts with a cleared hash
 table, at a fixed node count a move, so it is the same game on any machine
 and whatever the number of workers. A game whose first search
 already calls the opening decisive (a win found, or a score beyond
@@ -34,8 +36,9 @@ in OUT.part as they come; a job started again with the same arguments
 plays only the games that file lacks or holds as faults (a journal of other
 settings is refused), and OUT is written from it, sorted, at the end.
 
---minutes M stops the job after M minutes: the games under way then are
-cut off, the finished ones are kept. --keep adds the games to the kept
+--minutes M stops the job after M minutes: the finished games are kept;
+those a cluster has under way then are cut off, while one worker finishes
+the game it is playing first. --keep adds the games to the kept
 records instead of writing OUT (tools/tune/records.py: new chunks of the
 rule's set in data/selfplay and their manifest lines, with the engine's
 commit and BENCH node count); its seed is the set's next free one unless
@@ -43,6 +46,7 @@ commit and BENCH node count); its seed is the set's next free one unless
 chunks (its journal data/selfplay/<set>/<seed>.part) is written first.
 """
 import argparse
+import contextlib
 import json
 import os
 import random
@@ -338,6 +342,7 @@ def main(argv=None):
     # Imported here: the module's functions run on workers that need no more.
     from dask.distributed import Client, LocalCluster, as_completed
     import records
+    import worker_engines
 
     data = args.data or records.DATA
     set_name = records.set_of_rule(args.rule)
@@ -393,61 +398,84 @@ def main(argv=None):
         return {"spec": spec, "engine": args.engine, "cwd": os.getcwd(), "match_dir": MATCH_DIR, "tune_dir": HERE,
                 "balance": args.balance, "start_timeout": 60.0, "move_timeout": 600.0}
 
-    cluster = None
-    if args.scheduler:
-        client = Client(args.scheduler)
-    else:
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
-                               dashboard_address=None)
-        client = Client(cluster)
     started = time.monotonic()
     deadline = None if args.minutes is None else started + args.minutes * 60
     played = played_positions = 0
     kept_games, kept_positions = summary(games)
     highest = -1
-    try:
-        # Two tasks a worker in flight: the queue stays short, and a job
-        # stopped midway loses only those games. A short job is cut into
-        # smaller tasks so that every worker gets some.
-        workers = max(1, len(client.scheduler_info()["workers"]))
-        in_flight = 2 * workers
-        batch = args.batch
-        if args.games is not None:
-            batch = max(1, min(batch, (count - len(games)) // in_flight))
 
-        def submit():
-            nonlocal highest
-            indexes = [index for _, index in zip(range(batch), todo)]
-            highest = max(indexes + [highest])
-            return client.submit(play_games, [task(index) for index in indexes], pure=False) if indexes else None
+    def next_indexes(batch):
+        nonlocal highest
+        indexes = [index for _, index in zip(range(batch), todo)]
+        highest = max(indexes + [highest])
+        return indexes
 
-        first = [future for future in (submit() for _ in range(in_flight)) if future is not None]
-        running = as_completed(first)
-        with open(journal_path, "a", encoding="utf-8") as journal:
+    def on_cluster():
+        """The finished runs of games, played as tasks of a Dask cluster."""
+        cluster = None
+        if args.scheduler:
+            client = Client(args.scheduler)
+        else:
+            cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+                                   dashboard_address=None)
+            client = Client(cluster)
+        try:
+            # Two tasks a worker in flight: the queue stays short, and a job
+            # stopped midway loses only those games. A short job is cut into
+            # smaller tasks so that every worker gets some.
+            workers = max(1, len(client.scheduler_info()["workers"]))
+            in_flight = 2 * workers
+            batch = args.batch
+            if args.games is not None:
+                batch = max(1, min(batch, (count - len(games)) // in_flight))
+
+            def submit():
+                indexes = next_indexes(batch)
+                return client.submit(play_games, [task(index) for index in indexes], pure=False) if indexes else None
+
+            running = as_completed([future for future in (submit() for _ in range(in_flight)) if future is not None])
             for finished in running:
-                lines = [line + "\n" for line in finished.result()]
-                journal.write("".join(lines))
-                journal.flush()
-                for line in lines:
-                    games[int(line.split("\t", 1)[0])] = line
-                    played += 1
-                    played_positions += positions_of(line)
-                    if line.split("\t")[3] in RESULTS[:3]:
-                        kept_games += 1
-                        kept_positions += positions_of(line)
-                    if played % 100 == 0:
-                        print("%d games played in %.0f s; %d games kept, %d positions" %
-                              (played, time.monotonic() - started, kept_games, kept_positions), flush=True)
-                if deadline is not None and time.monotonic() >= deadline:
-                    # The games still under way are cut off: not in the record.
-                    break
+                yield finished.result()
                 following = submit()
                 if following is not None:
                     running.add(following)
-    finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
+
+    def here():
+        """The finished games, one at a time, played in this process: one
+        worker needs no cluster, whose scheduler and worker processes would
+        spend a tenth of what the engines do."""
+        try:
+            while True:
+                indexes = next_indexes(1)
+                if not indexes:
+                    return
+                yield play_games([task(indexes[0])])
+        finally:
+            worker_engines.end_all()
+
+    with contextlib.closing(here() if args.workers == 1 and not args.scheduler else on_cluster()) as runs, \
+            open(journal_path, "a", encoding="utf-8") as journal:
+        for finished in runs:
+            lines = [line + "\n" for line in finished]
+            journal.write("".join(lines))
+            journal.flush()
+            for line in lines:
+                games[int(line.split("\t", 1)[0])] = line
+                played += 1
+                played_positions += positions_of(line)
+                if line.split("\t")[3] in RESULTS[:3]:
+                    kept_games += 1
+                    kept_positions += positions_of(line)
+                if played % 100 == 0:
+                    print("%d games played in %.0f s; %d games kept, %d positions" %
+                          (played, time.monotonic() - started, kept_games, kept_positions), flush=True)
+            if deadline is not None and time.monotonic() >= deadline:
+                # A cluster's games still under way are cut off: not in the record.
+                break
     seconds = time.monotonic() - started
     if args.keep:
         # Every index handed out is taken, finished or cut off.

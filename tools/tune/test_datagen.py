@@ -1,5 +1,6 @@
 """The self-play records of datagen.py against the engine just built: the
-same seed gives the same record on one worker and on two, a job started
+same seed gives the same record on one worker (the games played in this
+process) and on two (a local Dask cluster), a job started
 again plays only the games its journal lacks or holds as faults, and every
 record line replays as a legal game whose scores come from the engine's
 information lines.
@@ -21,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "match"))
 import datagen  # noqa: E402
 import records  # noqa: E402
 import referee  # noqa: E402
+import worker_engines  # noqa: E402
 
 ENGINE = os.environ.get("PEBBLON_ENGINE") or os.path.join(HERE, "..", "..", "build", "pbrain-pebblon")
 # Few nodes a move: a game takes a fraction of a second.
@@ -74,6 +76,8 @@ class DatagenTest(unittest.TestCase):
 
     def test_the_same_record_on_one_worker_and_on_two(self):
         one = run(os.path.join(self.folder, "one.tsv"), 6, 1)
+        # The engines of the games played here end with the job.
+        self.assertEqual(worker_engines._ENGINES, {})
         two = run(os.path.join(self.folder, "two.tsv"), 6, 2)
         self.assertEqual(one, two)
         lines = one.splitlines()

@@ -1,9 +1,10 @@
-"""Engine processes that live as long as the process that uses them (a Dask
-worker of datagen.py): one per side and engine command, started on first use
-and kept for every later game, so that a game costs no process start and the
-engine's memory is warm. A game begins with a cleared hash table and START,
-so it is the same game as in a fresh process. An engine that faulted is
-ended and forgotten; the next game starts a new one.
+"""Engine processes that live as long as the process that uses them
+(datagen.py, or a Dask worker of it): one per side and engine command,
+started on first use and kept for every later game, so that a game costs no
+process start and the engine's memory is warm. A game begins with a
+cleared hash table and START, so it is the same game as in a fresh process.
+An engine that faulted is ended and forgotten; the next game starts a new
+one.
 """
 
 _ENGINES = {}
