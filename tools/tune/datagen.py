@@ -47,6 +47,7 @@ chunks (its journal data/selfplay/<set>/<seed>.part) is written first.
 """
 import argparse
 import contextlib
+import fcntl
 import json
 import os
 import random
@@ -271,6 +272,19 @@ def source_commit():
 RUN_MARK = "# kept run "
 
 
+def hold_journal(path):
+    """The journal of a kept run opened with an exclusive lock, which lasts
+    as long as the file stays open (and ends with the process, however it
+    ends): the mark of a run still going. None when another run holds it."""
+    handle = open(path, "a", encoding="utf-8")
+    try:
+        fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        handle.close()
+        return None
+    return handle
+
+
 def finish_kept_run(journal_path, data, now=None):
     """Writes the games of a kept run's journal as chunks of its set (see
     tools/tune/records.py), then removes the journal. The journal's first
@@ -346,19 +360,32 @@ def main(argv=None):
 
     data = args.data or records.DATA
     set_name = records.set_of_rule(args.rule)
+    live = []  # seeds of this set's kept runs still going on this checkout
     if args.keep:
-        # A run that was stopped before it wrote its chunks writes them now.
+        # A run that was stopped before it wrote its chunks writes them now;
+        # the journal of a run still going (it holds its lock) is left to it.
         folder = os.path.join(data, set_name)
         for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
-            if name.endswith(".part"):
-                for row in finish_kept_run(os.path.join(folder, name), data):
-                    print("a stopped run's games: %s, %d games, %d positions" % (row["file"], row["games"],
-                                                                                  row["positions"]), flush=True)
+            if not name.endswith(".part"):
+                continue
+            held = hold_journal(os.path.join(folder, name))
+            if held is None:
+                if name[:-len(".part")].isdigit():
+                    live.append(int(name[:-len(".part")]))
+                continue
+            with held:
+                rows = finish_kept_run(os.path.join(folder, name), data)
+            for row in rows:
+                print("a stopped run's games: %s, %d games, %d positions" % (row["file"], row["games"],
+                                                                              row["positions"]), flush=True)
     seed = args.seed
     if seed is None:
-        seed = records.next_seed(set_name, data) if args.keep else 1
+        seed = max([records.next_seed(set_name, data)] + [taken + 1 for taken in live]) if args.keep else 1
     if args.keep and any(row["set"] == set_name and row["seed"] == seed for row in records.read_manifest(data)):
         parser.error("seed %d of %s is taken by a kept chunk: leave --seed out to take the next free one"
+                     % (seed, set_name))
+    if seed in live:
+        parser.error("seed %d of %s is taken by a run still going: leave --seed out to take the next free one"
                      % (seed, set_name))
     count = args.games if args.games is not None else 10 ** 9
     header = ("# datagen: rule %d, size %d, seed %d, nodes %d, jitter %g, openings of %d-%d stones within %d, "
@@ -377,6 +404,11 @@ def main(argv=None):
                "commit": source_commit(), "bench": engine_signature(args.engine, os.getcwd()),
                "workers": args.workers, "started": started_wall,
                "date": time.strftime("%Y-%m-%d", time.gmtime(started_wall)), "command": command}
+        # Held until the chunks are written: a run started meanwhile on this
+        # checkout neither takes this journal for a stopped one nor the seed.
+        lock = hold_journal(journal_path)
+        if lock is None:
+            parser.error("seed %d of %s is taken by a run still going" % (seed, set_name))
         with open(journal_path, "w", encoding="utf-8") as journal:
             journal.write(RUN_MARK + json.dumps(run, sort_keys=True) + "\n")
         games = {}
@@ -486,6 +518,7 @@ def main(argv=None):
         with open(journal_path, "w", encoding="utf-8") as journal:
             journal.write(RUN_MARK + json.dumps(run, sort_keys=True) + "\n" + text)
         rows = finish_kept_run(journal_path, data, now=started_wall + seconds)
+        lock.close()
         where = ", ".join(row["file"] for row in rows) or "no chunk (no game kept)"
     else:
         write_record(out, header, games, max(games, default=-1) + 1 if args.games is None else args.games)

@@ -147,7 +147,8 @@ class DatagenTest(unittest.TestCase):
 @unittest.skipUnless(os.path.exists(ENGINE.split()[0]), "the engine is not built")
 class KeptRunTest(unittest.TestCase):
     """--keep: games into new chunks of the kept records, with their
-    manifest lines; a run stopped before it wrote them is written next time."""
+    manifest lines; a run stopped before it wrote them is written next time,
+    one still going is left alone."""
 
     def setUp(self):
         self.data = tempfile.mkdtemp(prefix="pebblon-kept-")
@@ -184,6 +185,36 @@ class KeptRunTest(unittest.TestCase):
         with open(os.devnull, "w") as quiet:
             self.assertEqual(records.check(self.data, sample=0, out=quiet), [])
         self.assertEqual(records.next_seed("renju", self.data), 5)
+
+    def test_a_run_still_going_keeps_its_journal_and_its_seed(self):
+        # Another run of the set on this checkout, seed 1, is still going: it
+        # holds the lock on its journal, which has one game so far.
+        folder = os.path.join(self.data, "renju")
+        os.makedirs(folder)
+        game = run(os.path.join(self.data, "one.tsv"), 1, 1).splitlines()[1]
+        going = {"set": "renju", "rule": 2, "seed": 1, "first": 0, "last": 0, "commit": "abc1234", "bench": 99,
+                 "workers": 1, "started": 1000.0, "date": "2026-12-01", "command": "datagen.py --keep ..."}
+        journal = os.path.join(folder, "1.part")
+        with open(journal, "w", encoding="utf-8") as out:
+            out.write(datagen.RUN_MARK + json.dumps(going) + "\n" + game + "\n")
+        with open(journal, encoding="utf-8") as before:
+            text = before.read()
+        kept = ["--engine", os.path.abspath(ENGINE), "--keep", "--data", self.data, "--games", "2",
+                "--workers", "1", "--nodes", "400", "--rule", "2"]
+        held = datagen.hold_journal(journal)
+        try:
+            self.assertEqual(datagen.main(kept), 0)
+            with self.assertRaises(SystemExit):
+                datagen.main(kept + ["--seed", "1"])
+            with open(journal, encoding="utf-8") as after:
+                self.assertEqual(after.read(), text)
+            self.assertEqual([row["seed"] for row in records.read_manifest(self.data)], [2])
+        finally:
+            held.close()
+        # Once it has ended (without writing its chunk), the next run writes it.
+        self.assertEqual(datagen.main(kept), 0)
+        self.assertFalse(os.path.exists(journal))
+        self.assertEqual(sorted(row["seed"] for row in records.read_manifest(self.data)), [1, 2, 3])
 
 
 if __name__ == "__main__":
