@@ -17,12 +17,11 @@ games from one opening part ways). Each worker (or this process) keeps an
 engine process a side for all its games (tools/tune/worker_engines.py); a
 cluster's worker is given them --batch at a time (a task a game cost the
 scheduler and the worker more than a tenth of what the engines spent); a
-game starts with a cleared hash
-table, at a fixed node count a move, so it is the same game on any machine
-and whatever the number of workers. A game whose first search
-already calls the opening decisive (a win found, or a score beyond
---balance) is dropped: the record keeps it as dropped and it gives no
-positions. A game ends at a five, a forbidden move, a full board, or as
+game starts with a cleared hash table, at a fixed node count a move, so it
+is the same game on any machine and whatever the number of workers. A game
+whose first search already calls the opening decisive (a win found, or a
+score beyond --balance) is dropped: the record keeps it as dropped and it
+gives no positions. A game ends at a five, a forbidden move, a full board, or as
 soon as a search finds a forced win or loss for the side that moves (reason
 "proven +M<n>" or "proven -M<n>").
 
