@@ -21,9 +21,9 @@ game starts with a cleared hash table, at a fixed node count a move, so it
 is the same game on any machine and whatever the number of workers. A game
 whose first search already calls the opening decisive (a win found, or a
 score beyond --balance) is dropped: the record keeps it as dropped and it
-gives no positions. A game ends at a five, a forbidden move, a full board, or as
-soon as a search finds a forced win or loss for the side that moves (reason
-"proven +M<n>" or "proven -M<n>").
+gives no positions. A game ends at a five, a forbidden move, a full board,
+or as soon as a search finds a forced win or loss for the side that moves
+(reason "proven +M<n>" or "proven -M<n>").
 
 The record (tab-separated, one game a line, in the order of the games):
 index, rule, stones of the opening, result (1-0, 0-1, 1/2-1/2, dropped or
@@ -369,8 +369,9 @@ def main(argv=None):
                 continue
             held = hold_journal(os.path.join(folder, name))
             if held is None:
-                if name[:-len(".part")].isdigit():
-                    live.append(int(name[:-len(".part")]))
+                stem = name[:-len(".part")]
+                if stem.isdigit():
+                    live.append(int(stem))
                 continue
             with held:
                 rows = finish_kept_run(os.path.join(folder, name), data)

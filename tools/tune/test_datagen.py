@@ -156,17 +156,26 @@ class KeptRunTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.data, ignore_errors=True)
 
-    def test_a_timed_run_adds_a_chunk_and_the_next_run_takes_the_next_seed(self):
-        # A stopped run of seed 3 left its journal: one finished game, one cut
-        # off mid-line.
+    def journal(self, seed, last, after_game):
+        """The journal of a kept renju run of `seed` that has played one
+        game, followed by `after_game`; its path and that game's line."""
         folder = os.path.join(self.data, "renju")
         os.makedirs(folder)
         game = run(os.path.join(self.data, "one.tsv"), 1, 1).splitlines()[1]
-        stopped = {"set": "renju", "rule": 2, "seed": 3, "first": 0, "last": 5, "commit": "abc1234", "bench": 99,
-                   "workers": 1, "started": 1000.0, "date": "2026-12-01", "command": "datagen.py --keep ..."}
-        with open(os.path.join(folder, "3.part"), "w", encoding="utf-8") as journal:
-            journal.write(datagen.RUN_MARK + json.dumps(stopped) + "\n" + game + "\n4\t2\t3\t1-0\tfi")
-        os.utime(os.path.join(folder, "3.part"), (1060.0, 1060.0))
+        settings = {"set": "renju", "rule": 2, "seed": seed, "first": 0, "last": last, "commit": "abc1234",
+                    "bench": 99, "workers": 1, "started": 1000.0, "date": "2026-12-01",
+                    "command": "datagen.py --keep ..."}
+        path = os.path.join(folder, "%d.part" % seed)
+        with open(path, "w", encoding="utf-8") as journal:
+            journal.write(datagen.RUN_MARK + json.dumps(settings) + "\n" + game + after_game)
+        return path, game
+
+    def test_a_timed_run_adds_a_chunk_and_the_next_run_takes_the_next_seed(self):
+        # A stopped run of seed 3 left its journal: one finished game, one cut
+        # off mid-line.
+        path, game = self.journal(3, 5, "\n4\t2\t3\t1-0\tfi")
+        folder = os.path.dirname(path)
+        os.utime(path, (1060.0, 1060.0))
 
         code = datagen.main(["--engine", os.path.abspath(ENGINE), "--keep", "--data", self.data, "--minutes", "0.1",
                              "--workers", "1", "--nodes", "400", "--rule", "2"])
@@ -189,14 +198,7 @@ class KeptRunTest(unittest.TestCase):
     def test_a_run_still_going_keeps_its_journal_and_its_seed(self):
         # Another run of the set on this checkout, seed 1, is still going: it
         # holds the lock on its journal, which has one game so far.
-        folder = os.path.join(self.data, "renju")
-        os.makedirs(folder)
-        game = run(os.path.join(self.data, "one.tsv"), 1, 1).splitlines()[1]
-        going = {"set": "renju", "rule": 2, "seed": 1, "first": 0, "last": 0, "commit": "abc1234", "bench": 99,
-                 "workers": 1, "started": 1000.0, "date": "2026-12-01", "command": "datagen.py --keep ..."}
-        journal = os.path.join(folder, "1.part")
-        with open(journal, "w", encoding="utf-8") as out:
-            out.write(datagen.RUN_MARK + json.dumps(going) + "\n" + game + "\n")
+        journal, _ = self.journal(1, 0, "\n")
         with open(journal, encoding="utf-8") as before:
             text = before.read()
         kept = ["--engine", os.path.abspath(ENGINE), "--keep", "--data", self.data, "--games", "2",
