@@ -37,14 +37,16 @@ constexpr size_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 // page only when it is first touched. Blocks of a huge page or more may ask
 // for transparent huge pages, which cut address translation misses; where
 // the system does not offer them the advice is simply ignored and plain
-// pages serve.
+// pages serve. The other blocks refuse them: they are records touched here
+// and there, and on a system that gives huge pages to every mapping a touch
+// would back 2 MiB around it, half again the memory a limit counted on.
 void* allocateLargeBlock(size_t bytes, bool largePages, size_t& allocated) {
     const bool huge = largePages && bytes >= HUGE_PAGE_BYTES;
     const size_t rounded = huge ? (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES : bytes;
     void* memory = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    if (huge) madvise(memory, rounded, MADV_HUGEPAGE);
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    madvise(memory, rounded, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #endif
     if (__lsan_register_root_region) __lsan_register_root_region(memory, rounded);
     allocated = rounded;
