@@ -47,13 +47,16 @@ bench: build
 # records"): MINUTES of games of DATA_RULE at DATA_NODES nodes a move, on one
 # worker at the lowest priority, then new chunks and their manifest lines to
 # commit. The engine plays from a copy in build-data/, so that builds during
-# the run do not change it.
+# the run do not change it; the copy is put in place by a rename, so that a
+# second run started meanwhile neither fails (copying over a running
+# executable does) nor changes the first run's engine.
 MINUTES ?= 60
 DATA_RULE ?= 2
 DATA_NODES ?= 10000
 data: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target pbrain-pebblon
-	mkdir -p build-data && cp $(BUILD_DIR)/pbrain-pebblon build-data/pbrain-pebblon
+	mkdir -p build-data && cp $(BUILD_DIR)/pbrain-pebblon build-data/pbrain-pebblon.$$$$ \
+	  && mv -f build-data/pbrain-pebblon.$$$$ build-data/pbrain-pebblon
 	nice -n 19 /usr/bin/python3 tools/tune/datagen.py --engine build-data/pbrain-pebblon --keep \
 	  --rule $(DATA_RULE) --nodes $(DATA_NODES) --minutes $(MINUTES) --workers 1
 
